@@ -1,0 +1,47 @@
+#pragma once
+// Base of every stored record: a virtual destructor and the class name at run time.
+
+#include <cstring>
+
+class CObject;
+
+struct CRuntimeClass {
+    const char* m_lpszClassName;
+    const CRuntimeClass* m_pBaseClass;
+
+    bool IsDerivedFrom(const CRuntimeClass* base) const {
+        for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass)
+            if (c == base) return true;
+        return false;
+    }
+};
+
+class CObject {
+public:
+    virtual ~CObject() = default;
+    static const CRuntimeClass classCObject;
+    virtual const CRuntimeClass* GetRuntimeClass() const { return &classCObject; }
+    bool IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+
+protected:
+    CObject() = default;
+    CObject(const CObject&) = default;
+    CObject& operator=(const CObject&) = default;
+};
+
+inline const CRuntimeClass CObject::classCObject = {"CObject", nullptr};
+
+#define RUNTIME_CLASS(cls) (&cls::class##cls)
+
+// A class that declares none answers with its base's run-time class.
+#define DECLARE_DYNAMIC(cls)                       \
+public:                                            \
+    static const CRuntimeClass class##cls;         \
+    const CRuntimeClass* GetRuntimeClass() const override { return &class##cls; }
+
+#define DECLARE_DYNCREATE(cls) DECLARE_DYNAMIC(cls)
+#define DECLARE_SERIAL(cls) DECLARE_DYNAMIC(cls)
+
+#define IMPLEMENT_DYNAMIC(cls, base) const CRuntimeClass cls::class##cls = {#cls, RUNTIME_CLASS(base)};
+#define IMPLEMENT_DYNCREATE(cls, base) IMPLEMENT_DYNAMIC(cls, base)
+#define IMPLEMENT_SERIAL(cls, base, schema) IMPLEMENT_DYNAMIC(cls, base)
