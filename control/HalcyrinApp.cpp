@@ -2,6 +2,7 @@
 
 #include "base/MessageBox.h"
 #include "base/Settings.h"
+#include "foundation/TimeUtil.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ CHalcyrinApp theApp;
 
 CHalcyrinApp::CHalcyrinApp() {
     InitScreenMeasures();
+    m_nWindowsVersion = GetWindowsVersionClass();
 }
 
 CHalcyrinApp::~CHalcyrinApp() = default;
@@ -49,7 +51,7 @@ void CHalcyrinApp::ResetState() {
     m_bShowEndOfSale = 0;
     m_pszAppName = L"Halcyrin";
     SetMessageBoxTitle(m_pszAppName);
-    m_nWindowsVersion = 0;
+    m_nWindowsVersion = GetWindowsVersionClass();
     m_bNonStrictPortCheck = 1;
     m_bCancelLoad = false;
     InitScreenMeasures();

@@ -46,6 +46,7 @@ TEST_F(AppTest, FieldsStartAtTheirLoadState) {
     EXPECT_FALSE(theApp.m_bCancelLoad.load());
     EXPECT_TRUE(theApp.m_strDataFolder.IsEmpty());
     EXPECT_EQ(theApp.m_pszAppName, L"Halcyrin");
+    EXPECT_EQ(theApp.m_nWindowsVersion, 6);  // the platform reports 10.0 build 22000
 }
 
 TEST_F(AppTest, FixtureResetsWhatATestChanged) {

@@ -1,0 +1,149 @@
+#include "foundation/Compression.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/MessageBox.h"
+
+namespace {
+
+std::atomic<size_t> g_maxInflated{0xFFFFFFFFu};
+
+// zlib counts in uInt; longer inputs are fed in pieces.
+constexpr size_t kMaxChunk = UINT_MAX;
+
+void ShowZlibError(const wchar_t* format, int code, CString* errorText) {
+    CString text = FormatString(format, code);
+    if (errorText) *errorText = text;
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP | MB_TASKMODAL, L"Error");
+}
+
+}  // namespace
+
+size_t SetMaxInflatedSize(size_t limit) { return g_maxInflated.exchange(limit); }
+size_t GetMaxInflatedSize() { return g_maxInflated.load(); }
+
+bool IsDeflated(const uint8_t* data, size_t size) {
+    return data != nullptr && size >= 3 && data[0] == 0x78 && data[1] == 0x9C;
+}
+
+int DeflateBuffer(const uint8_t* data, size_t size, uint8_t*& out, size_t& outSize) {
+    out = nullptr;
+    outSize = 0;
+    z_stream zs{};
+    int rc = deflateInit(&zs, Z_DEFAULT_COMPRESSION);
+    if (rc != Z_OK) {
+        ShowZlibError(L"Error in zlib deflate function (error code %d).", rc, nullptr);
+        return rc;
+    }
+    // One block of the bound serves: deflate never needs more.
+    size_t capacity = deflateBound(&zs, uLong(size));
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(capacity ? capacity : 1));
+    if (block == nullptr) {
+        deflateEnd(&zs);
+        ShowZlibError(L"Error in zlib deflate function (error code %d).", Z_MEM_ERROR, nullptr);
+        return Z_MEM_ERROR;
+    }
+    size_t inPos = 0, outPos = 0;
+    do {
+        size_t inChunk = std::min(size - inPos, kMaxChunk);
+        size_t outChunk = std::min(capacity - outPos, kMaxChunk);
+        zs.next_in = const_cast<Bytef*>(data ? data + inPos : nullptr);
+        zs.avail_in = uInt(inChunk);
+        zs.next_out = block + outPos;
+        zs.avail_out = uInt(outChunk);
+        int flush = inPos + inChunk == size ? Z_FINISH : Z_NO_FLUSH;
+        rc = deflate(&zs, flush);
+        inPos += inChunk - zs.avail_in;
+        outPos += outChunk - zs.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+        if (rc == Z_BUF_ERROR && outPos == capacity) break;  // cannot happen within the bound
+    } while (true);
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        std::free(block);
+        ShowZlibError(L"Error in zlib deflate function (error code %d).", rc, nullptr);
+        return rc;
+    }
+    out = block;
+    outSize = outPos;
+    return Z_OK;
+}
+
+int InflateBuffer(const uint8_t* data, size_t size, uint8_t*& out, size_t& outSize, CString* errorText) {
+    out = nullptr;
+    outSize = 0;
+    const wchar_t* format = L"Error in zlib inflate function (error code %d).";
+    const size_t limit = g_maxInflated.load();
+
+    z_stream zs{};
+    int rc = inflateInit(&zs);
+    if (rc != Z_OK) {
+        ShowZlibError(format, rc, errorText);
+        return rc;
+    }
+    // Start at four times the input and double while inflate fills the block.
+    size_t capacity = size > SIZE_MAX / 4 ? SIZE_MAX : size * 4;
+    capacity = std::max<size_t>(capacity, 64);
+    if (capacity > limit) capacity = limit;
+    uint8_t* block = static_cast<uint8_t*>(std::malloc(capacity ? capacity : 1));
+    if (block == nullptr) {
+        inflateEnd(&zs);
+        ShowZlibError(format, Z_MEM_ERROR, errorText);
+        return Z_MEM_ERROR;
+    }
+    size_t inPos = 0, outPos = 0;
+    for (;;) {
+        if (outPos == capacity) {
+            // Full: grow, unless the limit is reached.
+            if (capacity >= limit) { rc = Z_MEM_ERROR; break; }
+            size_t grown = capacity > limit / 2 ? limit : capacity * 2;
+            uint8_t* bigger = static_cast<uint8_t*>(std::realloc(block, grown));
+            if (bigger == nullptr) { rc = Z_MEM_ERROR; break; }
+            block = bigger;
+            capacity = grown;
+        }
+        size_t inChunk = std::min(size - inPos, kMaxChunk);
+        size_t outChunk = std::min(capacity - outPos, kMaxChunk);
+        zs.next_in = const_cast<Bytef*>(data ? data + inPos : nullptr);
+        zs.avail_in = uInt(inChunk);
+        zs.next_out = block + outPos;
+        zs.avail_out = uInt(outChunk);
+        rc = inflate(&zs, Z_SYNC_FLUSH);
+        inPos += inChunk - zs.avail_in;
+        outPos += outChunk - zs.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) break;
+        if (outPos < capacity && inPos == size) {
+            // Room left and nothing more to give: the input ends before the stream.
+            rc = Z_BUF_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        std::free(block);
+        ShowZlibError(format, rc, errorText);
+        return rc;
+    }
+    out = block;
+    outSize = outPos;
+    return Z_OK;
+}
+
+int InflateBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out, CString* errorText) {
+    uint8_t* block = nullptr;
+    size_t length = 0;
+    int rc = InflateBuffer(data, size, block, length, errorText);
+    if (rc == Z_OK) {
+        out.assign(block, block + length);
+        std::free(block);
+    }
+    return rc;
+}

@@ -1,0 +1,262 @@
+// The stored form of tagged files: header bytes, the fixtures of odd files, the
+// scanner and the type check.
+
+#include <gtest/gtest.h>
+
+#include "FileXMLTestUtil.h"
+#include "base/Time.h"
+#include "control/HalcyrinApp.h"
+#include "foundation/FileXML.h"
+#include "support/Support.h"
+
+using namespace testsupport;
+using fxtest::Text;
+
+namespace {
+
+const std::string kProlog = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n";
+
+class FileXMLFormat : public AppFixture {};
+
+TEST_F(FileXMLFormat, FixedHeaderIsExact) {
+    SetClientId(7);
+    CFileXML file(FXF_WRITE | FXF_NO_COMPRESS | FXF_FIXED_HEADER, FILE_TYPE_PROJECT);
+    int32_t id = 42;
+    file.ExchangeInt("ID", id);
+    uint32_t length = file.Close();
+    EXPECT_EQ(Text(file),
+              kProlog +
+                  "<QUORVEL_FILE_EX>\n"
+                  "<FILE_TYPE>5</FILE_TYPE>\n"
+                  "<FILE_VERSION>0</FILE_VERSION>\n"
+                  "<FILE_DATE>2000-01-01:12:00:00</FILE_DATE>\n"
+                  "<APPLICATION>0</APPLICATION>\n"
+                  "<APP_VERSION>0</APP_VERSION>\n"
+                  "<USER_ORG>7</USER_ORG>\n"
+                  "<USER>0</USER>\n"
+                  "<ID>42</ID>\n"
+                  "</QUORVEL_FILE_EX>\n");
+    EXPECT_EQ(length, Text(file).size());
+    // The byte after the text is a NUL.
+    EXPECT_EQ(file.GetBuffer()[length], 0);
+    EXPECT_EQ(file.GetSize(), length + 1);
+}
+
+TEST_F(FileXMLFormat, HeaderTakesClockInLocalTimeAndAppVersion) {
+    TimeZoneGuard zone("Europe/Berlin");
+    FixedClock clock(UtcToTime(2024, 7, 15, 10, 20, 30));
+    SetClientId(12);
+    std::string text = fxtest::WriteStored([](CFileXML&) {}, FXF_NO_COMPRESS);
+    EXPECT_NE(text.find("<FILE_DATE>2024-07-15:12:20:30</FILE_DATE>\n<APPLICATION>0</APPLICATION>\n"
+                        "<APP_VERSION>328283</APP_VERSION>\n<USER_ORG>12</USER_ORG>\n"),
+              std::string::npos)
+        << text;
+
+    CFileXML reader(FXF_READ, FILE_TYPE_PROJECT, text.data(), text.size());
+    EXPECT_TRUE(reader.GetErrorText().IsEmpty());
+    EXPECT_EQ(reader.GetFileDate(), UtcToTime(2024, 7, 15, 10, 20, 30));
+    EXPECT_EQ(reader.GetAppVersion(), 328283);
+    EXPECT_EQ(reader.GetUserOrg(), 12);
+}
+
+TEST_F(FileXMLFormat, ExportFlagsWriteNoOrOnlyProlog) {
+    int32_t v = 1;
+    EXPECT_EQ(fxtest::WriteBare([&](CFileXML& f) { f.ExchangeInt("V", v); }), "<V>1</V>\n");
+    CFileXML prolog(FXF_WRITE | FXF_PROLOG_ONLY, FILE_TYPE_NONE);
+    prolog.ExchangeInt("V", v);
+    prolog.Close();
+    EXPECT_EQ(Text(prolog), kProlog + "<V>1</V>\n");
+}
+
+// ---- fixtures ----
+
+struct FixtureCase {
+    const char* file;
+    uint32_t extraFlags;
+    int32_t fileType;          // after construction
+    const wchar_t* error;      // error text after construction
+    bool box;                  // "Invalid File Format" shown
+    const char* firstTag;      // first body tag, when readable
+};
+
+class FileXMLFixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FileXMLFixtures, Construction) {
+    const FixtureCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    CFileXML file(FXF_READ | c.extraFlags, FILE_TYPE_PROJECT, CString(TestDataPath(std::string("filexml/") + c.file)));
+    EXPECT_EQ(file.GetFileType(), c.fileType);
+    EXPECT_EQ(file.GetErrorText(), CString(c.error));
+    if (c.fileType == -1) {
+        EXPECT_EQ(file.GetFileVersion(), -1);
+    }
+    if (c.box) {
+        MessageBoxRequest box = boxes.TakeOne();
+        EXPECT_EQ(box.text, L"Invalid File Format");
+        EXPECT_EQ(box.style, MB_OK);
+    }
+    if (c.firstTag) {
+        ASSERT_TRUE(file.NextTag());
+        EXPECT_STREQ(file.GetTag(), c.firstTag);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FileXMLFixtures,
+    ::testing::Values(FixtureCase{"no_prolog.qzf", 0, -1, L"Invalid File Format", false, nullptr},
+                      FixtureCase{"missing_element.qzf", 0, -1, L"Invalid File Format", true, nullptr},
+                      FixtureCase{"missing_element.qzf", FXF_QUIET, -1, L"Invalid File Format", false, nullptr},
+                      FixtureCase{"trailer_crlf.qzf", 0, 5, L"", false, "NAME"},
+                      FixtureCase{"trailer_plus11.qzf", 0, -1, L"Invalid File Format", true, nullptr},
+                      FixtureCase{"trailer_plus11.qzf", FXF_QUIET, -1, L"Invalid File Format", false, nullptr},
+                      FixtureCase{"old_root.qzf", 0, 5, L"", false, "NAME"}),
+    [](const auto& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('.'));
+        return name + (info.param.extraFlags & FXF_QUIET ? "_quiet" : "");
+    });
+
+TEST(FileXMLFixture, TrailerCrLfLeavesBodyAlone) {
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/trailer_crlf.qzf")));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetBuffer()), file.GetSize()), "<NAME>plain</NAME>\n");
+    EXPECT_EQ(file.GetFileDate(), UtcToTime(2020, 5, 6, 7, 8, 9));
+    EXPECT_EQ(file.GetUserOrg(), 3);
+}
+
+TEST(FileXMLFixture, OldRootReadsStringsInAnsiCodePage) {
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/old_root.qzf")));
+    EXPECT_EQ(file.GetCodePage(), 0u);
+    ASSERT_TRUE(file.NextTag());
+    CString name;
+    ASSERT_TRUE(file.ExchangeString("NAME", name));
+    EXPECT_EQ(name, L"caf\u00e9");
+}
+
+TEST(FileXMLFixture, ScannerSkipsLongTagsAndShowsUnknownElements) {
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/scanner.qzf")));
+    ASSERT_TRUE(file.GetErrorText().IsEmpty());
+    ASSERT_TRUE(file.NextTag());
+    ASSERT_TRUE(file.IsTag("RECORD"));
+    // The block reader offers every tag to its accessors; only VALUE is known.
+    std::vector<std::string> seen;
+    int32_t value = 0;
+    while (file.NextTag("/RECORD")) {
+        seen.push_back(file.GetTag());
+        file.ExchangeInt("VALUE", value);
+    }
+    EXPECT_STREQ(file.GetTag(), "/RECORD");
+    EXPECT_EQ(seen, (std::vector<std::string>{"UNKNOWN", "/UNKNOWN", "VALUE"}));
+    EXPECT_EQ(value, 12);
+
+    ASSERT_TRUE(file.NextTag());
+    uint64_t big = 0;
+    ASSERT_TRUE(file.ExchangeUInt64("BIG", big));
+    EXPECT_EQ(std::string(file.GetValue()), std::string(255, '1'));
+    EXPECT_EQ(big, UINT64_MAX);  // clamped
+    EXPECT_EQ(file.GetErrorText(), L"Value exceeds buffer size.");
+    EXPECT_FALSE(file.NextTag());
+}
+
+TEST(FileXMLFixture, ReadLineSplitsAtCrLfCrAndLf) {
+    CFileXML file(FXF_READ, FILE_TYPE_PART_INDEX, CString(TestDataPath("filexml/lines.qzf")));
+    ASSERT_TRUE(file.CheckFileType(FILE_TYPE_PART_INDEX, false, true));
+    std::vector<CString> lines;
+    CString line;
+    uint32_t position = 0;
+    while (file.ReadLine(line, position)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<CString>{L"a", L"b", L"c"}));
+    EXPECT_TRUE(line.IsEmpty());
+
+    const char lone[] = "x\ry\r\n\nz";
+    CFileXML bare(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, lone, sizeof lone - 1);
+    lines.clear();
+    position = 0;
+    while (bare.ReadLine(line, position)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<CString>{L"x", L"y", L"", L"z"}));
+}
+
+TEST(FileXMLScanner, NamesOfZeroOr64BytesAreNoTags) {
+    std::string text = "<>a<" + std::string(64, 'N') + ">b<" + std::string(63, 'M') + ">c</X>\n<open";
+    CFileXML file(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    ASSERT_TRUE(file.NextTag());
+    EXPECT_EQ(std::string(file.GetTag()), std::string(63, 'M'));
+    ASSERT_TRUE(file.NextTag());
+    EXPECT_STREQ(file.GetTag(), "/X");
+    // A '<' with no '>' ends the scan.
+    EXPECT_FALSE(file.NextTag());
+    EXPECT_STREQ(file.GetTag(), "");
+}
+
+TEST(FileXMLScanner, CloseTagSearchMatchesNamePrefixAndRunsToEnd) {
+    // The byte after the name is not examined: </NAMEX> also closes NAME.
+    std::string text = "<NAME>ab</NAMEX>\n<TAIL>no close";
+    CFileXML file(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    ASSERT_TRUE(file.NextTag());
+    std::string value;
+    ASSERT_TRUE(file.ExchangeStringA("NAME", value));
+    EXPECT_EQ(value, "ab");
+    ASSERT_TRUE(file.NextTag());
+    ASSERT_TRUE(file.ExchangeStringA("TAIL", value));
+    EXPECT_EQ(value, "no close");
+    EXPECT_EQ(file.GetCursor(), text.size());
+}
+
+// ---- CheckFileType ----
+
+struct CheckCase {
+    const char* name;
+    int32_t expected;
+    bool showBox;
+    bool checkEmpty;
+    const wchar_t* replacement;
+    bool emptyDownload;
+    bool result;
+    const wchar_t* error;
+    const wchar_t* boxText;  // nullptr: no box
+};
+
+class FileXMLCheck : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(FileXMLCheck, Verdict) {
+    const CheckCase& c = GetParam();
+    MessageBoxRecorder boxes;
+    std::string stored = fxtest::WriteStored([](CFileXML& f) { f.WriteTag("PRODUCT"); }, 0, FILE_TYPE_PRODUCT);
+    CFileXML file(FXF_READ | FXF_NO_BUFFER, FILE_TYPE_PRODUCT);
+    if (c.emptyDownload)
+        file.SetDownloadedData(nullptr, 0);
+    else
+        file.SetDownloadedData(stored.data(), stored.size());
+    file.Start();
+    EXPECT_EQ(file.CheckFileType(c.expected, c.showBox, c.checkEmpty, CString(c.replacement)), c.result);
+    EXPECT_EQ(file.GetErrorText(), CString(c.error));
+    if (c.boxText) {
+        MessageBoxRequest box = boxes.TakeOne();
+        EXPECT_EQ(box.text, CString(c.boxText));
+        EXPECT_EQ(box.style & MB_ICONMASK, MB_ICONSTOP);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileXMLCheck,
+    ::testing::Values(
+        CheckCase{"right_type", FILE_TYPE_PRODUCT, true, true, L"", false, true, L"", nullptr},
+        CheckCase{"wrong_type_quiet", FILE_TYPE_CABLE, false, false, L"", false, false, L"Invalid File Type", nullptr},
+        CheckCase{"wrong_type_box", FILE_TYPE_CABLE, true, false, L"", false, false, L"Invalid File Type",
+                  L"Invalid File Type"},
+        CheckCase{"replacement_text", FILE_TYPE_CABLE, true, false, L"Cable data could not be read.", false, false,
+                  L"Invalid File Type", L"Cable data could not be read."},
+        CheckCase{"empty_download", FILE_TYPE_PRODUCT, true, true, L"", true, false,
+                  L"File is empty or is locked by another application.",
+                  L"File is empty or is locked by another application."},
+        CheckCase{"empty_download_unchecked", FILE_TYPE_PRODUCT, true, false, L"", true, true, L"", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FileXMLCheck, EarlierErrorWinsOverType) {
+    MessageBoxRecorder boxes;
+    const char junk[] = "no tags here";
+    CFileXML file(FXF_READ, FILE_TYPE_PRODUCT, junk, sizeof junk - 1);
+    EXPECT_FALSE(file.CheckFileType(FILE_TYPE_PRODUCT, true, true));
+    EXPECT_EQ(boxes.TakeOne().text, L"Invalid File Format");
+}
+
+}  // namespace
