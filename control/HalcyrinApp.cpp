@@ -54,5 +54,9 @@ void CHalcyrinApp::ResetState() {
     m_nWindowsVersion = GetWindowsVersionClass();
     m_bNonStrictPortCheck = 1;
     m_bCancelLoad = false;
+    for (wchar_t* text : {m_szCacheUrl, m_szCacheUser, m_szCachePassword, m_szDeployUrl, m_szDeployUser, m_szDeployPassword})
+        text[0] = 0;
+    m_uiThread = m_constructionThread;
+    m_internet.CloseSession();
     InitScreenMeasures();
 }

@@ -5,8 +5,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "base/String.h"
+#include "foundation/InternetBase.h"
+#include "rules/MetaDataManager.h"
+#include "rules/RuleLogic.h"
 
 class CSupport;
 class CProductSpecSet;
@@ -15,6 +19,12 @@ class CUser;
 class CDeployment;
 class CVoklaDoc;
 class CHalcyrinCtrl;
+class CFileXML;
+
+// Thrown by CheckLoaderCancel on a worker when the cancel flag is set; only the
+// tops of the loader and catalog workers catch it. Not a std::exception, so that
+// no handler for ordinary failures swallows it.
+class CLoaderCancelled {};
 
 class CHalcyrinApp {
 public:
@@ -47,6 +57,12 @@ public:
     CString m_strDataFolder;
     uint8_t m_bShowEndOfSale = 0;
     CString m_pszAppName = L"Halcyrin";
+    wchar_t m_szCacheUrl[256] = {};
+    wchar_t m_szCacheUser[64] = {};
+    wchar_t m_szCachePassword[64] = {};
+    wchar_t m_szDeployUrl[256] = {};
+    wchar_t m_szDeployUser[64] = {};
+    wchar_t m_szDeployPassword[64] = {};
 
     // Screen measures.
     int32_t m_nScreenDpi = 96;
@@ -63,6 +79,30 @@ public:
 
     // Loader coordination.
     std::atomic<bool> m_bCancelLoad{false};
+
+    // Fetch layer (FetchLayer.cpp): "%s/%s" of a source's base address and a
+    // relative path, with that source's credentials; true when the client's error
+    // text is empty afterwards.
+    bool LoadCacheFile(const CString& path, CFileXML& reader);
+    bool LoadMiscFile(const CString& name, CFileXML& reader);
+    bool LoadPartFile(const CString& name, CFileXML& reader);
+    bool LoadDeployFile(const CString& path, CFileXML& reader);
+    // GLOBAL_DATA_URL + "/0/Wdq/misc/" + name, without credentials.
+    bool LoadGlobalFile(const CString& name, CFileXML& reader);
+    // On a worker with the cancel flag set: closes the reader and throws
+    // CLoaderCancelled. On the user-interface thread: nothing.
+    void CheckLoaderCancel(CFileXML* reader);
+    void ReportLoaderMessage(const CString& text);
+    // The user-interface thread: the one that constructed the object, unless set.
+    void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
+    bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }
+    std::thread::id m_uiThread = std::this_thread::get_id();
+    const std::thread::id m_constructionThread = std::this_thread::get_id();
+
+    // Embedded services.
+    CMetaDataManager m_metaDataManager;
+    CRuleLogic m_ruleLogic;  // the one rule interpreter of the process
+    CInternetBase m_internet;
 };
 
 extern CHalcyrinApp theApp;

@@ -1,6 +1,16 @@
 #include "foundation/NatImg.h"
 
-CNatImg::~CNatImg() = default;
+#include "draw/DC.h"
+
+CNatImg::~CNatImg() { delete m_pBitmap; }
+
+CNatImg& CNatImg::operator=(const CNatImg& other) {
+    if (this != &other) {
+        Free();
+        m_data = other.m_data;
+    }
+    return *this;
+}
 
 void CNatImg::SetData(const void* bytes, uint32_t size) {
     Free();
@@ -10,6 +20,13 @@ void CNatImg::SetData(const void* bytes, uint32_t size) {
 }
 
 void CNatImg::Free() {
+    delete m_pBitmap;
+    m_pBitmap = nullptr;
     m_data.clear();
     m_data.shrink_to_fit();
 }
+
+// Decoding comes with the drawing layer's bitmaps.
+CBitmap* CNatImg::GetBitmap(CQuorvelImage*) { return m_pBitmap; }
+
+CBitmap* CNatImg::GetBitmapIfAny() { return m_data.empty() ? nullptr : m_pBitmap; }

@@ -5,11 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+class CBitmap;
+class CQuorvelImage;
+
 class CNatImg {
 public:
     CNatImg() = default;
-    CNatImg(const CNatImg& other) = default;
-    CNatImg& operator=(const CNatImg& other) = default;
+    // Copies the bytes; the copy makes its own bitmap.
+    CNatImg(const CNatImg& other) : m_data(other.m_data) {}
+    CNatImg& operator=(const CNatImg& other);
     virtual ~CNatImg();
 
     // Replaces the content by a copy of the bytes; size 0 leaves the image empty.
@@ -20,6 +24,12 @@ public:
     const uint8_t* GetData() const { return m_data.empty() ? nullptr : m_data.data(); }
     bool IsEmpty() const { return m_data.empty(); }
 
+    // The bitmap of the bytes, made on first use and kept (with the owner's
+    // drawing tag); none for an empty image or bytes that do not decode.
+    CBitmap* GetBitmap(CQuorvelImage* owner);
+    CBitmap* GetBitmapIfAny();
+
 private:
     std::vector<uint8_t> m_data;
+    CBitmap* m_pBitmap = nullptr;  // owned
 };

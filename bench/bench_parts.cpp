@@ -1,0 +1,107 @@
+// A part block of 1024 PART records read into catalog parts, against zlib's
+// raw inflate of the same body, measured in the same run:
+//   read_ratio: construction over the stored bytes, inflate and the PART reader
+//               for every record / raw inflate of the plain body deflated
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/Array.h"
+#include "catalog/Part.h"
+#include "foundation/FileXML.h"
+
+namespace {
+
+std::string WriteParts(size_t count, uint32_t flags) {
+    CFileXML out(FXF_WRITE | FXF_FIXED_HEADER | flags, FILE_TYPE_PART_BLOCK);
+    for (size_t i = 0; i < count; ++i) {
+        CPart part;
+        part.m_nPartId = int32_t(0x200000 + i);
+        part.m_nProductTypeId = int32_t(i % 40);
+        part.m_strPartNumber.Format(L"ES-%05d-AC", int(i));
+        part.m_strDescription.Format(L"Edge switch %d ports, dual power, rack ears included", int(24 + i % 24));
+        part.m_nManufacturerId = 1;
+        part.m_dwPartFlags = (i % 8 == 0) ? 0x40u : (i % 8 == 1 ? 0x80u : 0u);
+        part.m_fPartHeight = 0.044;
+        part.m_fWeightShip = 4.5 + double(i % 10);
+        part.m_strConsump = L"45 W";
+        if (part.m_dwPartFlags & 0x40)
+            for (int m = 0; m < 3; ++m) {
+                auto* member = new CPartMember;
+                member->m_nPartId = int32_t(0x200000 + m);
+                member->m_nQuantity = m + 1;
+                part.m_members.Add(member);
+            }
+        if (part.m_dwPartFlags & 0x80) {
+            auto* data = new CWifiData;
+            data->m_nDataId = 1;
+            data->m_specs = {{3, 7}, {5, 9}};
+            part.m_wifiData.Add(data);
+        }
+        auto* tag = new CTagVal;
+        tag->m_nTagId = 7;
+        tag->m_strValue = L"2.5";
+        part.m_tagValues.Add(tag);
+        part.Write(out);
+    }
+    out.Close();
+    return std::string(reinterpret_cast<const char*>(out.GetBuffer()), out.GetFinalLength());
+}
+
+size_t ReadParts(const std::string& stored) {
+    CFileXML in(FXF_READ | FXF_QUIET, FILE_TYPE_PART_BLOCK, stored.data(), stored.size());
+    CTypedPtrArray<CPart> parts;
+    while (in.NextTag()) {
+        if (!in.IsTag("PART")) continue;
+        auto* part = new CPart;
+        parts.Add(part);
+        part->Read(in);
+    }
+    return size_t(parts.GetSize());
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void BM_PartBlockAgainstZlib(benchmark::State& state) {
+    const size_t count = size_t(state.range(0));
+    const std::string stored = WriteParts(count, 0);
+    const std::string plain = WriteParts(count, FXF_NO_COMPRESS);
+    if (ReadParts(stored) != count) {
+        state.SkipWithError("the part block does not read back");
+        return;
+    }
+    std::vector<uint8_t> deflated(compressBound(uLong(plain.size())));
+    uLongf deflatedSize = uLongf(deflated.size());
+    compress2(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()),
+              Z_DEFAULT_COMPRESSION);
+    std::vector<uint8_t> inflated(plain.size());
+
+    double readTime = 0, inflateTime = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto t0 = start;
+        benchmark::DoNotOptimize(ReadParts(stored));
+        readTime += Seconds(t0);
+
+        t0 = std::chrono::steady_clock::now();
+        uLongf inflatedSize = uLongf(inflated.size());
+        uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
+        inflateTime += Seconds(t0);
+        benchmark::DoNotOptimize(inflated.data());
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["read_ratio"] = inflateTime > 0 ? readTime / inflateTime : 0;
+    state.counters["body_bytes"] = double(plain.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_PartBlockAgainstZlib)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,136 @@
+// The rule interpreter on typical conditions, effects and values, against
+// muparser on the numerically equal expression with variables, measured in
+// the same run: parse and evaluate, and evaluate only. Reports each case's
+// ratio and the heap allocations per evaluation.
+
+#include <benchmark/benchmark.h>
+#include <muParser.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "rules/RuleLogic.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}  // namespace
+
+// The replacements pair malloc with free themselves.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+enum class Kind { Condition, Effect, Value };
+
+struct Case {
+    Kind kind;
+    const wchar_t* rule;
+    const char* reference;  // muparser, variables p5, p6, p10, p22
+};
+
+const Case kCases[] = {
+    {Kind::Condition, L"$PROP22$>=100$AND$$PROP10$=$OPT2$", "(p22>=100)&&(p10==2)"},
+    {Kind::Condition, L"(($PROP5$>2)&&($PROP6$<10))", "((p5>2)&&(p6<10))"},
+    {Kind::Effect, L"($PROP21$=$RNDU$$PROP22$/4)", "ceil(p22/4)"},
+    {Kind::Value, L"1+2*3-4/2", "1+2*3-4/2"},
+};
+
+double Ceil(double v) { return std::ceil(v); }
+
+// Serves the four properties from fixed texts; writes are taken and dropped.
+void ServeField(const CString& reference, CString& value, int mode) {
+    if (mode != RULE_MODE_READ) return;
+    const wchar_t* text = L"";
+    if (reference == L"$PROP22$") text = L"150";
+    else if (reference == L"$PROP10$") text = L"2";
+    else if (reference == L"$PROP5$") text = L"3";
+    else if (reference == L"$PROP6$") text = L"4";
+    value.str().assign(text);
+}
+
+template <class F>
+double NanosecondsPerCall(F&& f, int calls) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < calls; ++i) f();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(stop - start).count() / calls;
+}
+
+void BM_Rule(benchmark::State& state, const Case& c) {
+    static CRuleLogic* logic = new CRuleLogic;  // large; kept for the run
+    logic->m_fieldHandler = ServeField;
+    const CString rule(c.rule);
+    CString value;
+    value.str().reserve(CRuleLogic::kTextSize);
+    bool sink = false;
+    auto rules = [&] {
+        switch (c.kind) {
+        case Kind::Condition: sink ^= logic->EvaluateCondition(rule, nullptr, 0); break;
+        case Kind::Effect: logic->ApplyEffects(rule, nullptr, 0, RULE_MODE_APPLY); break;
+        case Kind::Value: logic->EvaluateToText(rule, nullptr, 0, false, false, value); break;
+        }
+    };
+
+    mu::Parser parser;
+    double p5 = 3, p6 = 4, p10 = 2, p22 = 150;
+    parser.DefineVar("p5", &p5);
+    parser.DefineVar("p6", &p6);
+    parser.DefineVar("p10", &p10);
+    parser.DefineVar("p22", &p22);
+    parser.DefineFun("ceil", Ceil);
+    const std::string reference = c.reference;
+    double result = 0;
+    auto parseAndEvaluate = [&] {
+        parser.SetExpr(reference);
+        result += parser.Eval();
+    };
+    auto evaluateOnly = [&] { result += parser.Eval(); };
+    parser.SetExpr(reference);
+
+    rules();  // first use
+    for (auto _ : state) {
+        rules();
+        benchmark::DoNotOptimize(sink);
+    }
+
+    constexpr int kCalls = 20000;
+    const long before = g_allocations.load();
+    for (int i = 0; i < 100; ++i) rules();
+    const double allocations = double(g_allocations.load() - before) / 100.0;
+    const double ours = NanosecondsPerCall(rules, kCalls);
+    const double parsed = NanosecondsPerCall(parseAndEvaluate, kCalls);
+    parser.SetExpr(reference);
+    parser.Eval();
+    const double evaluated = NanosecondsPerCall(evaluateOnly, kCalls);
+    benchmark::DoNotOptimize(result);
+
+    state.counters["rules_ns"] = ours;
+    state.counters["ratio_vs_mu_parse_eval"] = ours / parsed;
+    state.counters["ratio_vs_mu_eval_only"] = ours / evaluated;
+    state.counters["allocs_per_eval"] = allocations;
+}
+
+BENCHMARK_CAPTURE(BM_Rule, condition_prop_and_option, kCases[0]);
+BENCHMARK_CAPTURE(BM_Rule, condition_nested_logic, kCases[1]);
+BENCHMARK_CAPTURE(BM_Rule, effect_round_up, kCases[2]);
+BENCHMARK_CAPTURE(BM_Rule, value_arithmetic, kCases[3]);
+
+}  // namespace
+
+BENCHMARK_MAIN();

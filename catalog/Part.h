@@ -1,0 +1,197 @@
+#pragma once
+// A catalog part: one orderable item with its part number, description,
+// physical and power figures, status, and its children (bundle members, antenna
+// data sets of wireless parts, tag values). Also the base of the product model,
+// the equipment instance and a parts-list row being matched.
+
+#include <cstdint>
+#include <vector>
+
+#include "base/Array.h"
+#include "base/Object.h"
+#include "base/String.h"
+#include "foundation/TagVal.h"
+
+class CFileXML;
+class CEquipment;
+class CPropertyButton;
+class CWnd;
+
+// Well-known part ids.
+constexpr int32_t PARTID_NO_MANUFACTURER = 3;  // no part file, no manufacturer text
+constexpr int32_t PARTID_NO_FILE = 4;          // no part file
+constexpr int32_t PARTID_CUSTOM_FIRST = 30000;  // custom parts of the open project
+constexpr int32_t PARTID_CUSTOM_LAST = 30100;
+constexpr uint32_t CATALOGID_MANUFACTURER_SHIFT = 21;
+constexpr uint32_t CATALOGID_FIRST_MANUFACTURER_ID = 0x200000;  // below: generic records
+constexpr uint32_t MANUFACTURER_NOT_CATALOG = 124;
+
+// PARTFLAGS bits.
+constexpr uint32_t PARTFLAG_NOT_CATALOG = 0x1;
+constexpr uint32_t PARTFLAG_MEASURE_MASK = 0xE;  // (flags >> 1) & 7: the measure kind
+constexpr uint32_t PARTFLAG_BUNDLE = 0x40;
+constexpr uint32_t PARTFLAG_WIFI = 0x80;
+constexpr uint32_t PARTFLAG_WIFI2 = 0x100;
+constexpr uint32_t PARTFLAG_NOT_CATALOG2 = 0x400000;
+
+// Modes and codes of tag conditions.
+constexpr uint32_t TAGMATCH_SUM_VALUES = 0x200;
+constexpr uint32_t TAGMATCH_ALL = 0x400;
+constexpr uint32_t TAGCOND_MUST_ONLY = 0x10000;
+
+constexpr int kPartButtonSlots = 5;
+
+// Ids are unsigned: manufacturers 1024-2047 have the sign bit set.
+inline uint32_t CatalogManufacturer(int32_t id) { return uint32_t(id) >> CATALOGID_MANUFACTURER_SHIFT; }
+inline bool IsCustomPartId(int32_t id) {
+    return uint32_t(id) >= uint32_t(PARTID_CUSTOM_FIRST) && uint32_t(id) <= uint32_t(PARTID_CUSTOM_LAST);
+}
+// True when the id names a manufacturer's catalog part.
+bool IsCatalogPartId(int32_t partId, uint32_t partFlags);
+
+class CPartMember : public CObject {
+    DECLARE_DYNAMIC(CPartMember)
+public:
+    CPartMember() = default;
+    CPartMember(const CPartMember&) = default;
+    ~CPartMember() override = default;
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nPartId = 0;
+    int32_t m_nQuantity = 0;
+    int32_t m_nFlags = 0;
+};
+
+// One antenna pair of a wifi data set.
+struct CWifiSpec {
+    uint32_t m_dwValues = 0;
+    uint64_t m_qwTargets = 0;
+    bool operator==(const CWifiSpec&) const = default;
+};
+
+class CWifiData : public CObject {
+    DECLARE_DYNAMIC(CWifiData)
+public:
+    CWifiData() = default;
+    CWifiData(const CWifiData&) = default;
+    ~CWifiData() override = default;
+    // Entered on WIFIDATA, reads to /WIFIDATA.
+    void Read(CFileXML& file);
+    void Write(CFileXML& file);
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nDataId = 0;
+    uint32_t m_dwParams = 0;
+    std::vector<CWifiSpec> m_specs;
+    CString m_strAntPatH;
+    CString m_strAntPatV;
+};
+
+class CPartAlias : public CObject {
+    DECLARE_DYNAMIC(CPartAlias)
+public:
+    CPartAlias();
+    CPartAlias(const CPartAlias&) = default;
+    ~CPartAlias() override = default;
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nPartId = 0;
+    int32_t m_nAliasId = 0;
+    CString m_strAliasPartNum;
+    int32_t m_nAliasPartId = 0;
+    int64_t m_tBegDate = 0;
+    int64_t m_tEndDate = 0;
+    CString m_strCondition;
+    int32_t m_nFlags = 0;
+};
+
+class CPart : public CObject {
+    DECLARE_DYNAMIC(CPart)
+public:
+    CPart();
+    CPart(const CPart& other);
+    CPart& operator=(const CPart&) = delete;
+    ~CPart() override;
+
+    virtual void Serialize(CFileXML&) {}
+
+    void Reset();
+    // Takes over a part's record fields and children; keeps the line fields.
+    void CopyFrom(const CPart* source);
+
+    bool Exchange(CFileXML& file);
+    // Entered on PART, reads to /PART.
+    void Read(CFileXML& file);
+    void Write(CFileXML& file);
+
+    CTagVal* FindTagValue(uint32_t tagId) const;
+    CString GetManufacturerName() const;
+    void AppendMeasureToDescription();
+    void ApplyMetaData(CEquipment* item, CWnd* parent, bool createButtons);
+    double MatchTagConditions(const CString& conditions, uint32_t mode) const;
+
+    int32_t GetMeasureKind() const { return int32_t((m_dwPartFlags >> 1) & 7); }
+    bool IsCustomPart() const { return IsCustomPartId(m_nPartId); }
+
+    // Record fields.
+    int32_t m_nPartId;
+    int32_t m_nCorePartId;
+    double m_fCorePartQty;
+    int32_t m_nProductTypeId;
+    int32_t m_nSubTypeId;
+    int32_t m_nTechTypeId;
+    CString m_strLabel;
+    CString m_strPartNumber;
+    CString m_strPartNumberAlt;
+    CString m_strDescription;
+    int32_t m_nManufacturerId;
+    CString m_strAvailability;  // custom parts: the manufacturer's name
+    CString m_strLeadTime;
+    CString m_strCustom1;
+    CString m_strCustom2;
+    CString m_strCustom3;
+    int32_t m_nPartStatus;
+    int64_t m_tPartStatusDate;
+    uint32_t m_dwPartFlags;
+    int64_t m_tPartModDate;
+    int32_t m_nSpareId;
+    int32_t m_nMTBF;
+    // The part's own dimensions (a product or an instance has its own as well).
+    double m_fPartHeight;
+    double m_fPartWidth;
+    double m_fPartDepth;
+    double m_fWeightShip;
+    double m_fWeightInst;
+    CString m_strConsump;
+    CString m_strPwrFactor;
+    CString m_strRating;
+    CString m_strEfficiency;
+    CString m_strRuntime;
+
+    CTypedPtrArray<CWifiData> m_wifiData;
+    CTypedPtrArray<CPartMember> m_members;
+    CTypedPtrArray<CTagVal> m_tagValues;
+
+    // Line fields: filled on a copy when the part becomes a quote line.
+    CObject* m_pLineOwner;
+    int32_t m_nLineSecondaryOwner;
+    int32_t m_nLineTopItem;
+    double m_fLineQuantity;
+    uint32_t m_dwLineFlags;
+    int32_t m_nLineHostPartId;
+    int32_t m_nLineSiteId;
+    int32_t m_nLineKind;
+
+    double m_fMeasureValue;  // metres, kilograms or plain units
+    double m_fPrice;         // custom parts only
+    double m_fCost;
+    int32_t m_nMetaStatus;
+    CString m_strOrigPartNumber;  // before meta-data substitution
+    CString m_strOrigDescription;
+    CPropertyButton* m_buttons[kPartButtonSlots];  // not owned
+
+private:
+    void ResetFields();
+    void CopyRecordFields(const CPart& other);
+    void CopyChildren(const CPart& other);
+};

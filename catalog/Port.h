@@ -1,0 +1,195 @@
+#pragma once
+// A port of a catalog product or of an equipment instance: what it carries
+// (traffic entries), its physical connectors, its own properties, and the
+// signal and connection tests the connection code and consumable counting use.
+// The catalog form comes from product files; the instance form, holding the
+// port's state in a design, is what projects store.
+
+#include <cstdint>
+
+#include "base/Array.h"
+#include "base/Object.h"
+#include "base/String.h"
+#include "catalog/Property.h"
+#include "project/TrafficConnector.h"
+
+class CFileXML;
+class CCableParam;
+class CConnection;
+class CEquipment;
+class CPort;
+class CSignalPort;
+
+// Port FLAGS bits named here.
+constexpr uint32_t PORTFLAG_SLOT = 0x1;          // takes a plug-in module; sorts first
+constexpr uint32_t PORTFLAG_SLOT_CABLES = 0x40;  // with 0x1: a slot port that also takes cables
+
+// Traffic FLAGS bits.
+constexpr int32_t TRAFFICFLAG_LINKED = 0x1;          // the core signal comes from a linked port
+constexpr int32_t TRAFFICFLAG_PHASE = 0x4;           // use the phase equivalent
+constexpr int32_t TRAFFICFLAG_PHASE_NEUTRAL = 0x8;   // ... phase to neutral
+
+// Display label flags.
+constexpr uint32_t PORTLABEL_NO_NUMBER = 0x1;
+constexpr uint32_t PORTLABEL_NO_CHILD = 0x2;
+constexpr uint32_t PORTLABEL_SHORT = 0x4;
+
+// Core signal id given to a linked traffic whose resolution comes back to itself.
+constexpr int32_t CORESIGNAL_RESOLUTION_LOOP = 139;
+// Generic core signals lie below this id.
+constexpr int32_t CORESIGNAL_GENERIC_LIMIT = 0x200000;
+
+class CPortTraffic : public CObject {
+    DECLARE_DYNAMIC(CPortTraffic)
+public:
+    CPortTraffic() = default;
+    // Record fields only; marks, caches and the link start afresh.
+    CPortTraffic(const CPortTraffic& other);
+    CPortTraffic& operator=(const CPortTraffic&) = delete;
+    ~CPortTraffic() override;
+
+    bool Exchange(CFileXML& file);
+
+    // The catalog port signal of PORTSIG; resolved, the private copy whose core
+    // signal follows the linked port. None when the catalog lacks PORTSIG.
+    CSignalPort* GetPortSignal(bool resolve);
+    int32_t GetCoreSignalId(bool resolve);
+    // "payload, protocol, port signal" labels.
+    CString GetText() const;
+
+    int32_t m_nTrafficId = 0;
+    int32_t m_nPayload = 0;
+    int32_t m_nProtocol = 0;
+    int32_t m_nPortSig = 0;
+    int32_t m_nDirCode = 0;
+    CString m_strCondition;
+    CString m_strEffect;
+    CString m_strInstructions;
+    int32_t m_nReqPartId = 0;
+    double m_fReqPartQty = 0;
+    int32_t m_nFlags = 0;
+
+    // Run time.
+    uint8_t m_bEnabled = 1;
+    uint8_t m_bResolving = 0;
+    CSignalPort* m_pPortSignal = nullptr;     // catalog record, not owned
+    CSignalPort* m_pPrivateSignal = nullptr;  // owned
+    CPort* m_pLinkedPort = nullptr;           // not owned
+};
+
+class CPortConnector : public CObject {
+    DECLARE_DYNAMIC(CPortConnector)
+public:
+    CPortConnector() = default;
+    CPortConnector(const CPortConnector&) = default;
+    CPortConnector& operator=(const CPortConnector&) = default;
+    ~CPortConnector() override = default;
+
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nPortConId = 0;
+    int32_t m_nConnectorId = 0;
+    int32_t m_nGender = 0;
+    CString m_strLabel;
+    CString m_strPinLabel;
+    int32_t m_nDirCode = 0;
+    uint32_t m_dwFlags = 0;
+};
+
+class CPort : public CObject {
+    DECLARE_DYNAMIC(CPort)
+public:
+    CPort();
+    // Record fields and copies of the children; run-time state as after Reset.
+    CPort(const CPort& other);
+    CPort& operator=(const CPort&) = delete;
+    ~CPort() override;
+
+    virtual void Serialize(CFileXML&) {}
+
+    void Reset();
+    // Replaces the properties, traffic entries, connectors and cross
+    // references by copies of the other port's.
+    void CopyChildren(const CPort& other);
+
+    // Entered on PORT, reads to /PORT. The catalog form reads the children;
+    // the instance form sets the values of the properties already copied.
+    void Read(CFileXML& file, bool catalog);
+    // The instance form.
+    void Write(CFileXML& file);
+    bool Exchange(CFileXML& file, bool catalog);
+
+    void ClearConnection();
+    bool IsConnectable() const;
+    bool IsFreeAlongChain() const;
+
+    bool IsSlot() const { return (m_dwFlags & PORTFLAG_SLOT) != 0; }
+
+    // By id; or the first enabled entry; or the first entry like the given one.
+    CPortTraffic* FindTraffic(int32_t trafficId, bool firstEnabled = false, CPortTraffic* like = nullptr) const;
+    int32_t GetActiveCoreSignal() const;
+    // -1 asks for the connector in use (CONNECTORID).
+    CPortConnector* FindConnector(int32_t portConId) const;
+    CPortConnector* GetConnectorForTraffic(const CPortTraffic* traffic) const;
+
+    void SelectTrafficForCoreSignals(CEquipment* item);
+    bool HasFlaggedCoreSignal(bool strict, bool genericOnly) const;
+    bool HasSameSignalling(const CPort& other) const;
+    bool MatchesActiveTrafficOf(const CPort& other, int32_t coreSignal) const;
+    void CopyConnectorDirection(const CPort& other);
+    bool SupportsCableParam(const CCableParam* required, CEquipment* item, CSignalPort* portSignal,
+                            bool classOnly) const;
+
+    CString GetDisplayLabel(uint32_t flags) const;
+
+    // Record fields.
+    int32_t m_nProductId;
+    int32_t m_nPortId;
+    int32_t m_nTypeId;
+    int32_t m_nGroupId;
+    CString m_strLabel;
+    CString m_strTooltip;
+    int32_t m_nDirCode;
+    uint32_t m_dwFlags;
+    int32_t m_nUsePref;
+    double m_fCableLength;
+    int32_t m_nPassId;
+    int32_t m_nSequence;
+    int32_t m_nPortNum;
+    int32_t m_nMasterId;
+    int32_t m_nEquipId;
+    int32_t m_nActiveId;
+    int32_t m_nConnectorId;
+    int32_t m_nVirConnectId;
+    bool m_bConnected;
+    int32_t m_nConnectId;
+    int32_t m_nParentPortId;
+
+    // Run time.
+    uint8_t m_bEnabled;
+    int32_t m_nRunTimeNumber;  // -1 without a connection
+    // Usage counting of the item: all ports, free ports, ports in use; each
+    // two 16-bit halves.
+    uint32_t m_dwCountAll;
+    uint32_t m_dwCountFree;
+    uint32_t m_dwCountUsed;
+    uint8_t m_bFirstOfGroup;
+    uint8_t m_bGrouped;
+    CEquipment* m_pOwningPlugin;  // the plug-in a collected port comes from
+    CEquipment* m_pPlugin;        // the module plugged into a slot port
+    CPort* m_pChildPort;          // the module's port this port leads to
+    CConnection* m_pConnection;
+    int32_t m_nUplinkState;       // product 9: 1 or 3 when built from its properties
+
+    CTypedPtrArray<CPortTraffic> m_traffic;
+    CTypedPtrArray<CPortConnector> m_connectors;
+    CTypedPtrArray<CTrafficConnector> m_xrefs;
+    CTypedPtrArray<CProperty> m_properties;
+
+private:
+    void ResetRunTime();
+    CString GetDisplayLabel(uint32_t flags, int depth) const;
+};
+
+// Three-way comparison grouping ports of the same kind (0 = same kind).
+int ComparePorts(const CPort& a, const CPort& b);

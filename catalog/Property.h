@@ -1,0 +1,219 @@
+#pragma once
+// A configurable property of a product, port, equipment instance, connection or
+// path, and its options. The definition form is read from the catalog; the
+// instance form carries the current value and flags and is what projects store.
+
+#include <cstdint>
+
+#include "base/Array.h"
+#include "base/Object.h"
+#include "base/String.h"
+#include "catalog/ItemTextCache.h"
+
+class CFileXML;
+class CEquipment;
+class CPropertyButton;
+
+// DATATYPE codes; any other value is free text.
+constexpr int32_t PROPTYPE_TEXT = 0;
+constexpr int32_t PROPTYPE_LIST = 1;
+constexpr int32_t PROPTYPE_INTEGER = 3;
+constexpr int32_t PROPTYPE_DECIMAL = 4;
+constexpr int32_t PROPTYPE_BOOLEAN = 9;
+
+// PROPFLAGSDEF / PROPFLAGSCUR bits.
+constexpr uint32_t PROPFLAG_HIDDEN = 0x1;
+constexpr uint32_t PROPFLAG_READONLY = 0x2;
+constexpr uint32_t PROPFLAG_REQUIRED = 0x4;
+constexpr uint32_t PROPFLAG_FIXED_VALUE = 0x8;
+constexpr uint32_t PROPFLAG_QUANTITY_MODE = 0x20;
+constexpr uint32_t PROPFLAG_GRID_40 = 0x40;
+constexpr uint32_t PROPFLAG_CONVERT_UNITS = 0x80;
+constexpr uint32_t PROPFLAG_EXPANDED = 0x100;
+constexpr uint32_t PROPFLAG_STATE_IMAGE = 0x400;
+constexpr uint32_t PROPFLAG_BUTTON_SECOND_KIND = 0x4000;
+constexpr uint32_t PROPFLAG_GRID_8000 = 0x8000;
+constexpr uint32_t PROPFLAG_GRID_100000 = 0x100000;
+constexpr uint32_t PROPFLAG_GRID_200000 = 0x200000;
+constexpr uint32_t PROPFLAG_PATH = 0x80000;
+// Bits the catalog refresh takes over from the definition.
+constexpr uint32_t PROPFLAG_FROM_CATALOG_MASK = PROPFLAG_GRID_40 | PROPFLAG_GRID_8000 | PROPFLAG_GRID_100000 | PROPFLAG_GRID_200000;
+
+// FLAGS2 bits.
+constexpr uint32_t PROPFLAG2_PART_LABEL = 0x1;
+constexpr uint32_t PROPFLAG2_PART_PRICE = 0x2;
+constexpr uint32_t PROPFLAG2_PART_ON_TOOLTIP = 0x4;
+constexpr uint32_t PROPFLAG2_NEW = 0x10;
+constexpr uint32_t PROPFLAG2_MODE_MASTER = 0x20;
+constexpr uint32_t PROPFLAG2_PORT_MEMBER = 0x40;
+constexpr uint32_t PROPFLAG2_CLEAR_TO_DEFAULT = 0x800;
+constexpr uint32_t PROPFLAG2_EXPANDABLE = 0x2000;
+constexpr uint32_t PROPFLAG2_SYNC_BUTTON = 0x8000;
+constexpr uint32_t PROPFLAG2_EVEN = 0x10000;
+constexpr uint32_t PROPFLAG2_ODD = 0x20000;
+constexpr uint32_t PROPFLAG2_MIN = 0x40000;
+constexpr uint32_t PROPFLAG2_MAX = 0x80000;
+constexpr uint32_t PROPFLAG2_CLEAR_TO_FIRST = 0x100000;
+constexpr uint32_t PROPFLAG2_FROM_CATALOG = 0x800000;
+constexpr uint32_t PROPFLAG2_REORDER_OPTIONS = 0x4000000;
+constexpr uint32_t PROPFLAG2_FROM_CATALOG_MASK = PROPFLAG2_FROM_CATALOG | PROPFLAG2_PART_LABEL | PROPFLAG2_PART_PRICE | PROPFLAG2_PART_ON_TOOLTIP;
+
+// Option FLAGS bits.
+constexpr uint32_t OPTFLAG_END_OF_SALE = 0x1;
+constexpr uint32_t OPTFLAG_GROUP_HEADER = 0x2;
+constexpr uint32_t OPTFLAG_NO_TOOLTIP = 0x100;
+constexpr uint32_t OPTFLAG_LISTING_LABEL = 0x200;
+constexpr uint32_t OPTFLAG_MARK_ROOM = 0x400;
+constexpr uint32_t OPTFLAG_PART_LABEL = 0x10000;
+constexpr uint32_t OPTFLAG_PART_PRICE = 0x20000;
+constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
+constexpr uint32_t OPTFLAG_RULE = 0x80000;
+constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
+
+constexpr int kPropertyButtonSlots = 5;
+
+// With unit system 2: ft -> m, in -> cm; otherwise m -> ft, cm -> in.
+int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode);
+
+class CProperty;
+
+class CPropertyOption : public CObject {
+    DECLARE_DYNAMIC(CPropertyOption)
+public:
+    CPropertyOption() = default;
+    // Run-time marks, caches and buttons start afresh.
+    CPropertyOption(const CPropertyOption& other);
+    CPropertyOption& operator=(const CPropertyOption&) = delete;
+    ~CPropertyOption() override = default;
+
+    virtual void Serialize(CFileXML&) {}
+    bool Exchange(CFileXML& file);
+
+    bool IsGroupHeader() const { return (m_dwFlags & (OPTFLAG_GROUP_HEADER | OPTFLAG_NO_TOOLTIP)) == OPTFLAG_GROUP_HEADER; }
+    bool IsAvailable(CEquipment* item, CProperty* property, uint32_t filter);
+
+    int32_t m_nOptionId = 0;
+    CString m_strLabel;
+    CString m_strTooltip;
+    int32_t m_nImageId = 0;
+    int32_t m_nMsgId = 0;
+    int32_t m_nPartId = 0;
+    CString m_strToken;
+    uint64_t m_qwFilters = 0;
+    uint32_t m_dwFlags = 0;
+    uint8_t m_bEnabled = 1;
+    uint8_t m_bExcluded = 0;
+    int32_t m_nMetaStatus = 0;
+    CItemTextCache m_textCache;
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};  // not owned
+    int32_t m_nValue1 = 0;
+    int32_t m_nValue2 = 0;
+
+private:
+    bool IsOwnStatusAvailable(CEquipment* item, CProperty* property);
+};
+
+class CPropertyGroup : public CObject {
+    DECLARE_DYNAMIC(CPropertyGroup)
+public:
+    CPropertyGroup() = default;
+    CPropertyGroup(const CPropertyGroup&) = default;
+    ~CPropertyGroup() override = default;
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nGroupId = 0;
+    CString m_strLabel;
+    int32_t m_nSequence = 0;
+    uint64_t m_qwFilters = 0;
+};
+
+class CProperty : public CObject {
+    DECLARE_DYNAMIC(CProperty)
+public:
+    CProperty() = default;
+    CProperty(const CProperty& other);
+    CProperty& operator=(const CProperty&) = delete;
+    ~CProperty() override = default;
+
+    virtual void Serialize(CFileXML&) {}
+
+    // Entered on PROPERTY, reads to /PROPERTY; the definition form also reads
+    // the options and starts the value at its defaults.
+    void Read(CFileXML& file, bool definition);
+    // The instance form.
+    void Write(CFileXML& file);
+    bool Exchange(CFileXML& file, bool definition);
+
+    bool IsList() const { return m_nDataType == PROPTYPE_LIST; }
+    bool IsBoolean() const { return m_nDataType == PROPTYPE_BOOLEAN; }
+    bool IsNumber() const { return m_nDataType == PROPTYPE_INTEGER || m_nDataType == PROPTYPE_DECIMAL; }
+
+    // The options of a list; a boolean gets TRUE (1) and FALSE (2) once; none otherwise.
+    CTypedPtrArray<CPropertyOption>* GetOptions();
+    CPropertyOption* FindOption(int32_t id, bool byPart = false);
+    void EnableOption(int32_t id, bool clearExclusionOnly);
+    void DisableOption(int32_t id, bool clearWhenCurrent, bool exclude);
+    bool IsCurrentOptionValid();
+
+    // Flags are the rule effects (RULE_EFFECT_*): hide, lock, no change,
+    // grey or hide an option, label, tooltip, minimum, maximum.
+    bool SetValue(const CString& text, bool byCode, uint32_t flags = 0, CEquipment* item = nullptr);
+    void CopyValueFrom(const CProperty& source);
+    void ClearValue();
+    void RestoreDefault();
+    void RefreshFromCatalog(const CProperty* definition);
+
+    bool IsAvailable(CEquipment* item, bool hidePortMembers);
+    // Shows what is wrong and answers false when the typed value is refused.
+    bool ValidateEnteredValue(const CString& text, CEquipment* item);
+
+    CString GetDisplayValue(bool convert) const;
+    void ConvertToDisplayUnits(CString& text) const;
+
+    void SetOptionAsValue(const CPropertyOption& option);
+
+    // Run-time fields (buttons and the five values are not copied).
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};
+    int32_t m_nRunTime[5] = {};
+    int32_t m_nViewValue1 = 0;
+    int32_t m_nViewValue2 = 0;
+    uint8_t m_bReady = 1;
+
+    // Definition.
+    int32_t m_nProductId = 0;
+    int32_t m_nModelVer = 0;
+    int32_t m_nMsgId = 0;
+    int32_t m_nPartId = 0;
+    int32_t m_nMasterId = 0;
+    int32_t m_nImageId = 0;
+    uint64_t m_qwFilters = 0;
+    uint32_t m_dwFlags2 = PROPFLAG2_NEW;
+    int32_t m_nClientId = 0;
+    int32_t m_nUseBitField = 0;
+    int32_t m_nPortId = 0;
+    int32_t m_nPropertyId = 0;
+    int32_t m_nGroupId = 0;
+    CString m_strLabel;
+    int32_t m_nDataType = PROPTYPE_TEXT;
+    int32_t m_nUnits = 0;
+    CString m_strTooltip;
+    uint32_t m_dwPropFlagsDef = 0;
+    CString m_strValueDef;
+    CString m_strCodeDef;
+    double m_fValueMin = 0;
+    double m_fValueMax = 0;
+    int32_t m_nSequence = 0;
+    CString m_strGroupLabel;
+    int32_t m_nGroupSequence = 0;
+
+    // Instance.
+    CString m_strValue;
+    CString m_strCode;
+    uint32_t m_dwPropFlagsCur = 0;
+    int32_t m_nSyncPropId = 0;
+
+    int32_t m_nMetaStatus = 0;
+    CString m_strOptionDependencies;  // limits, each followed by '|'
+    CTypedPtrArray<CPropertyOption> m_options;
+    CItemTextCache m_labelCache;
+};

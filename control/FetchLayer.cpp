@@ -1,0 +1,79 @@
+// The data-file fetch layer of the application object: every catalog, rule and
+// price-list download goes through here.
+
+#include <mutex>
+
+#include "base/MessageBox.h"
+#include "base/Settings.h"
+#include "control/HalcyrinApp.h"
+#include "foundation/FileXML.h"
+
+namespace {
+
+constexpr int kMaxAddress = 255;
+
+// Shows the wait cursor on the user-interface thread for the duration of a fetch.
+// The window layer gives it a cursor; until then it does nothing.
+class CFetchWaitCursor {
+public:
+    explicit CFetchWaitCursor(bool show) : m_bShown(show) {}
+    ~CFetchWaitCursor() = default;
+
+private:
+    bool m_bShown;
+};
+
+CString DefaultGlobalDataUrl() { return L"file://" + GetBuildDataRoot() + L"/global"; }
+
+// One fetch under the client's lock: the address, the source's credentials for
+// its own origin, the download and the error-text test stay together.
+bool Fetch(CInternetBase& client, const wchar_t* base, const CString& path, const wchar_t* user,
+           const wchar_t* password, CFileXML& reader, bool showCursor) {
+    std::lock_guard<std::recursive_mutex> guard(client.GetFetchLock());
+    const CString url = FormatString(L"%s/%s", base, path);
+    client.ClearErrorText();
+    if (url.GetLength() > kMaxAddress) {
+        // Cut, it would name another file: no request is made.
+        client.SetErrorText(L"The address is longer than 255 characters.");
+        return false;
+    }
+    CFetchWaitCursor cursor(showCursor);
+    client.SetCredentials(user, password, false, CString(base));
+    client.DownloadToFileXML(url, reader);
+    return client.GetErrorText().IsEmpty();
+}
+
+}  // namespace
+
+bool CHalcyrinApp::LoadCacheFile(const CString& path, CFileXML& reader) {
+    const bool ok =
+        Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader, IsUserInterfaceThread());
+    CheckLoaderCancel(&reader);
+    return ok;
+}
+
+bool CHalcyrinApp::LoadMiscFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"misc/" + name, reader); }
+
+bool CHalcyrinApp::LoadPartFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"part/" + name, reader); }
+
+bool CHalcyrinApp::LoadDeployFile(const CString& path, CFileXML& reader) {
+    return Fetch(m_internet, m_szDeployUrl, path, m_szDeployUser, m_szDeployPassword, reader, IsUserInterfaceThread());
+}
+
+bool CHalcyrinApp::LoadGlobalFile(const CString& name, CFileXML& reader) {
+    const CString base = GetSetting(L"GLOBAL_DATA_URL", DefaultGlobalDataUrl());
+    return Fetch(m_internet, base, L"0/Wdq/misc/" + name, L"", L"", reader, IsUserInterfaceThread());
+}
+
+void CHalcyrinApp::CheckLoaderCancel(CFileXML* reader) {
+    // On the user-interface thread (a catalog load run in place) the flag ends
+    // nothing: only a worker unwinds, through its own top.
+    if (!m_bCancelLoad.load() || IsUserInterfaceThread()) return;
+    if (reader) {
+        reader->Close();
+        reader->FreeBuffer();
+    }
+    throw CLoaderCancelled();
+}
+
+void CHalcyrinApp::ReportLoaderMessage(const CString& text) { AfxMessageBox(text, MB_OK); }

@@ -1,0 +1,13 @@
+#include "rules/MetaDataManager.h"
+
+int32_t CMetaDataManager::GetItemStatus(uint32_t, CEquipment*, int32_t, int32_t, int32_t, CPart*) { return 0; }
+
+bool CMetaDataManager::IsStatusSelectable(int32_t, bool, CProduct*) { return true; }
+
+CString CMetaDataManager::ApplyTextActions(const CString& text, uint32_t, uint32_t, CEquipment*, int32_t, int32_t,
+                                           int32_t, bool) {
+    return text;
+}
+
+void CMetaDataManager::AddPropertyButtons(CPropertyButton**, uint32_t, uint32_t, int32_t, int32_t, int32_t, CPart*,
+                                          CWnd*, CEquipment*, int) {}

@@ -1,0 +1,443 @@
+// The entry points of the rule interpreter: conditions, effect lists, rules
+// with an else-part and set groups, and values as text.
+
+#include "rules/RuleLogic.h"
+
+#include <cwchar>
+
+#include "base/MessageBox.h"
+#include "foundation/TextUtil.h"
+#include "rules/RuleLogicInternal.h"
+
+using namespace rules_detail;
+
+namespace {
+
+const CString kAnd(L"$AND$");
+const CString kOr(L"$OR$");
+const CString kEquals(L"=");
+
+// A for-each statement ends with the first number that finds no object; this
+// only stops a run whose objects never run out.
+constexpr int kMaxForEachRuns = 65536;
+// Set-group runs of one rule, which multiply with every token of the condition.
+constexpr int kMaxSetGroupRuns = 4096;
+
+int32_t SubItemOf(int32_t ruleId) { return int32_t(uint32_t(ruleId) >> 16); }
+
+}  // namespace
+
+const wchar_t* const CRuleLogic::kFunctionOpenings[7] = {L"$LOOK(",    L"$COUNT(",  L"$PORTCOUNT(", L"$PARTID(",
+                                                         L"$INLIST(",  L"$TOKVAL(", L"$ITEMSTATE("};
+
+// ---------------------------------------------------------------------------
+// Work areas and nesting
+
+CRuleLogic::CWorkspace::CWorkspace() {
+    ownOperands = std::make_unique<CString[]>(kMaxOperands);
+    ownOperators = std::make_unique<int32_t[]>(kMaxOperands);
+    operands = ownOperands.get();
+    operators = ownOperators.get();
+    for (int i = 0; i < kMaxOperands; ++i) Reserve(operands[i], kGroupSize);
+    ReserveTexts();
+}
+
+CRuleLogic::CWorkspace::CWorkspace(CRuleLogic& owner) {
+    operands = owner.m_szOperands;
+    operators = owner.m_nOperators;
+    for (int i = 0; i < kMaxOperands; ++i) Reserve(operands[i], kGroupSize);
+    ReserveTexts();
+}
+
+void CRuleLogic::CWorkspace::ReserveTexts() {
+    for (CString* s : {&text, &clause, &target, &expression, &result, &reference, &value, &scratch, &call, &callValue})
+        Reserve(*s, kTextSize);
+    Reserve(group, kGroupSize);
+    Reserve(resolved, kGroupSize);
+}
+
+CRuleLogic::CWorkspace* CRuleLogic::WorkspaceAt(int depth) {
+    while (int(m_workspaces.size()) <= depth) {
+        if (m_workspaces.empty())
+            m_workspaces.push_back(std::make_unique<CWorkspace>(*this));
+        else
+            m_workspaces.push_back(std::make_unique<CWorkspace>());
+    }
+    return m_workspaces[size_t(depth)].get();
+}
+
+// What a nested entry point must give back to the call it runs inside.
+struct CRuleLogic::CSavedState {
+    int32_t subItem;
+    uint8_t optionMarker, tagMarker;
+    uint32_t effectFlags;
+    int32_t iterationIndex;
+    CEquipment* item;
+    CObject* object;
+    CPort* port;
+    CObject* record;
+    CPath* path;
+    CSite* site;
+    CEquipment* container;
+    uint8_t setGroup, trueCondition;
+};
+
+// Entered by every entry point. The outermost call leaves the state as the
+// rules describe it; a nested one (an effect that runs other rules) restores
+// the per-call state of the call it interrupted and works in its own buffers.
+class CRuleLogic::CCallScope {
+public:
+    explicit CCallScope(CRuleLogic& logic) : m_logic(logic), m_previous(logic.m_pWork) {
+        if (logic.m_nCallDepth >= kMaxCallDepth) return;
+        m_nested = logic.m_nCallDepth > 0;
+        if (m_nested) {
+            m_saved = {logic.m_nSubItem,   logic.m_bOptionMarker, logic.m_bTagMarker, logic.m_dwEffectFlags,
+                       logic.m_nIterationIndex, logic.m_pItem,    logic.m_pObject,    logic.m_pPort,
+                       logic.m_pRecord,    logic.m_pPath,         logic.m_pSite,      logic.m_pContainer,
+                       logic.m_bSetGroup,  logic.m_bTrueCondition};
+        }
+        logic.m_pWork = logic.WorkspaceAt(logic.m_nCallDepth);
+        ++logic.m_nCallDepth;
+        m_ok = true;
+    }
+    ~CCallScope() {
+        if (!m_ok) return;
+        --m_logic.m_nCallDepth;
+        m_logic.m_pWork = m_previous;
+        if (!m_nested) return;
+        m_logic.m_nSubItem = m_saved.subItem;
+        m_logic.m_bOptionMarker = m_saved.optionMarker;
+        m_logic.m_bTagMarker = m_saved.tagMarker;
+        m_logic.m_dwEffectFlags = m_saved.effectFlags;
+        m_logic.m_nIterationIndex = m_saved.iterationIndex;
+        m_logic.m_pItem = m_saved.item;
+        m_logic.m_pObject = m_saved.object;
+        m_logic.m_pPort = m_saved.port;
+        m_logic.m_pRecord = m_saved.record;
+        m_logic.m_pPath = m_saved.path;
+        m_logic.m_pSite = m_saved.site;
+        m_logic.m_pContainer = m_saved.container;
+        m_logic.m_bSetGroup = m_saved.setGroup;
+        m_logic.m_bTrueCondition = m_saved.trueCondition;
+    }
+    CCallScope(const CCallScope&) = delete;
+    CCallScope& operator=(const CCallScope&) = delete;
+
+    bool Ok() const { return m_ok; }
+
+private:
+    CRuleLogic& m_logic;
+    CWorkspace* m_previous;
+    CSavedState m_saved{};
+    bool m_nested = false;
+    bool m_ok = false;
+};
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CRuleLogic::CRuleLogic() : m_strRuleKind(L"rule") {
+    Reserve(m_szMemory1, kCellSize);
+    Reserve(m_szMemory2, kCellSize);
+    // The internal operations work here when called outside an entry point.
+    m_pWork = WorkspaceAt(0);
+}
+
+CRuleLogic::~CRuleLogic() = default;
+
+void CRuleLogic::Reset() {
+    m_nContext = RULE_CONTEXT_ITEM;
+    m_dwIterationControl = 0;
+    m_strRuleKind = L"rule";
+    m_pOrganization = m_pPrint = nullptr;
+    m_pSystem = nullptr;
+    m_pDesign = nullptr;
+    m_pPath = nullptr;
+    m_pSite = nullptr;
+    m_pContainer = m_pItem = nullptr;
+    m_pObject = m_pRecord = nullptr;
+    m_pPort = nullptr;
+    m_pChangedProperty = nullptr;
+    m_bEcho = m_bOptionMarker = m_bTagMarker = 0;
+    m_dwEffectFlags = 0;
+    m_nSubItem = m_nIterationIndex = 0;
+    m_bSetGroup = m_bTrueCondition = 0;
+    m_szMemory1.Empty();
+    m_szMemory2.Empty();
+    m_fieldHandler = nullptr;
+}
+
+void CRuleLogic::ShowEcho(const wchar_t* text, uint32_t style) {
+    if (m_bEcho) AfxMessageBox(text, style);
+}
+
+void CRuleLogic::ReportMissingObject(const CString& reference) {
+    if (!m_bEcho) return;
+    CString text(L"Object \"");
+    if (m_nSubItem) text.AppendFormat(L"SUB#%d-", m_nSubItem);
+    text += reference;
+    text += L"\"";
+    if (!m_strRuleKind.IsEmpty()) text += L" referenced in " + m_strRuleKind;
+    text += L" does not exist and may have been deleted.";
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------------------
+// Conditions
+
+bool CRuleLogic::EvaluateCondition(const CString& condition, CEquipment* item, int32_t ruleId) {
+    CCallScope scope(*this);
+    if (!scope.Ok()) return false;
+    return ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+}
+
+bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId) {
+    if (length == 6 && wmemcmp(text, L"$TRUE$", 6) == 0) {
+        m_bTrueCondition = 1;
+        return true;
+    }
+    m_bTrueCondition = 0;
+    m_nSubItem = SubItemOf(ruleId);
+    m_bOptionMarker = m_bTagMarker = 0;
+    m_dwEffectFlags = 0;
+
+    CWorkspace& ws = Work();
+    bool result = false;
+    if (length > 0 && Assign(ws.text, text, length, kTextSize)) {
+        int pos = 0;
+        int value = 0;
+        bool first = true;
+        wchar_t joiner = 0;  // '&' or '|', the separator before the clause
+        for (;;) {
+            const int atAnd = FindUnquoted(ws.text, kAnd, pos);
+            const int atOr = FindUnquoted(ws.text, kOr, pos);
+            int end = ws.text.GetLength();
+            int skip = 0;
+            wchar_t next = 0;
+            if (atAnd >= 0 && (atOr < 0 || atAnd < atOr)) {
+                end = atAnd;
+                skip = 5;
+                next = L'&';
+            } else if (atOr >= 0) {
+                end = atOr;
+                skip = 4;
+                next = L'|';
+            }
+            Assign(ws.clause, ws.text.GetString() + pos, end - pos, kTextSize);
+            const int v = EvaluateClause(ws.clause, item) ? 1 : 0;
+            if (first) {
+                value = v;
+                first = false;
+            } else {
+                // Strictly left to right: the fold is itself a clause '(p&v)'.
+                const wchar_t fold[] = {L'(', wchar_t(L'0' + value), joiner, wchar_t(L'0' + v), L')', 0};
+                Assign(ws.clause, fold, 5, kTextSize);
+                value = EvaluateClause(ws.clause, item) ? 1 : 0;
+            }
+            if (!skip) break;
+            joiner = next;
+            pos = end + skip;
+        }
+        result = value != 0;
+    }
+    m_nSubItem = 0;
+    return result;
+}
+
+bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item) {
+    SetContext(item);
+    // Markers belong to the clause that holds them.
+    m_bOptionMarker = m_bTagMarker = 0;
+    const int freeForm = clause.Find(L"$FREEFORM$");
+    if (freeForm >= 0) Erase(clause, freeForm, 11);
+    CWorkspace& ws = Work();
+    const int umod = clause.Find(L"$UMOD$");
+    if (umod >= 0) {
+        const int from = clause.GetLength() > 0 && clause[0] == L'(' ? 1 : 0;
+        Assign(ws.reference, clause.GetString() + from, umod > from ? umod - from : 0, kTextSize);
+        int scopeId = 0, fieldId = 0;
+        CObject* named = ResolveReference(ws.reference, scopeId, fieldId);
+        return m_pChangedProperty && named == PropertyObject(m_pChangedProperty);
+    }
+    if (!ExpandAndEvaluate(clause, ws.result, false)) return false;
+    return ReadInt32(ws.result.GetString()) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Effects
+
+void CRuleLogic::ApplyEffects(const CString& effects, CEquipment* item, int32_t ruleId, int mode) {
+    CCallScope scope(*this);
+    if (!scope.Ok()) return;
+    EffectsImpl(effects.GetString(), effects.GetLength(), item, ruleId, mode);
+}
+
+void CRuleLogic::EffectsImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, int mode) {
+    m_bOptionMarker = m_bTagMarker = 0;
+    m_nIterationIndex = 0;
+    m_nSubItem = SubItemOf(ruleId);
+    CWorkspace& ws = Work();
+    // The list is closed by one more separator, so the last statement ends like the others.
+    if (Assign(ws.text, text, length, kTextSize - kAnd.GetLength())) {
+        ws.text += kAnd;
+        int pos = 0;
+        for (int sep = FindUnquoted(ws.text, kAnd, pos); sep >= 0; sep = FindUnquoted(ws.text, kAnd, pos)) {
+            const wchar_t* statement = ws.text.GetString() + pos;
+            const int n = sep - pos;
+            const bool enclose = n == 0 || statement[0] != L'(';
+            int runs = 0;
+            do {
+                bool fits = Assign(ws.clause, statement, n, kTextSize - (enclose ? 2 : 0));
+                if (!fits) break;  // too long: dropped
+                if (enclose) {
+                    ws.clause.str().insert(size_t(0), 1, L'(');
+                    ws.clause.str().push_back(L')');
+                }
+                m_dwEffectFlags = 0;
+                ExecuteAssignment(ws.clause, mode, item);
+            } while (m_nIterationIndex != 0 && ++runs < kMaxForEachRuns);
+            m_nIterationIndex = 0;
+            pos = sep + kAnd.GetLength();
+        }
+    }
+    m_nSubItem = 0;
+}
+
+void CRuleLogic::ExecuteAssignment(CString& statement, int mode, CEquipment* item) {
+    SetContext(item);
+    // Markers belong to the statement that holds them.
+    m_bOptionMarker = m_bTagMarker = 0;
+    CWorkspace& ws = Work();
+
+    const int freeForm = statement.Find(L"$FREEFORM$");
+    if (freeForm >= 0) {
+        Erase(statement, freeForm, 11);
+        const int paste = statement.Find(L"$PASTE(");
+        if (paste >= 0) {
+            const int close = statement.Find(L")$", paste + 7);
+            if (close >= 0) {
+                Assign(ws.call, statement.GetString() + paste + 7, close - paste - 7, kTextSize);
+                RunPaste(ws.call);
+                Erase(statement, paste, close + 2 - paste);
+                if (statement.GetLength() <= 2) return;
+            }
+        }
+        if (FindUnquoted(statement, kEquals, 0) < 0) {
+            // Evaluated for what its references and functions do; the value is dropped.
+            const int n = statement.GetLength() - 2;
+            Assign(ws.expression, statement.GetString() + 1, n > 0 ? n : 0, kTextSize);
+            ExpandAndEvaluate(ws.expression, ws.result, true);
+            return;
+        }
+    }
+
+    const int equals = FindUnquoted(statement, kEquals, 0);
+    if (equals < 0) {
+        ShowEcho(L"ERROR: Invalid Assignment Operator in Effect Statement", MB_OK);
+        return;
+    }
+    const int from = statement.GetLength() > 0 && statement[0] == L'(' ? 1 : 0;
+    if (equals < from || !Assign(ws.target, statement.GetString() + from, equals - from, kTextSize) ||
+        ws.target.Find(L'$') < 0) {
+        ShowEcho(L"ERROR: No Target Specified in Effect Statement", MB_OK);
+        return;
+    }
+    const int length = statement.GetLength() - 1 - (equals + 1);
+    if (length <= 0) {
+        ShowEcho(L"ERROR: Empty rule statement.", MB_OK);
+        return;
+    }
+    Assign(ws.expression, statement.GetString() + equals + 1, length, kTextSize);
+    if (!ExpandAndEvaluate(ws.expression, ws.result, true)) return;  // past a limit: dropped
+    AccessField(ws.target, ws.result, mode);
+}
+
+// ---------------------------------------------------------------------------
+// Rules with an else-part and set groups
+
+bool CRuleLogic::RunRule(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId) {
+    CCallScope scope(*this);
+    if (!scope.Ok()) return false;
+    int budget = kMaxSetGroupRuns;
+    return RunRuleImpl(condition, effects, item, ruleId, budget);
+}
+
+bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId,
+                             int& budget) {
+    if (--budget < 0) return false;
+    const int token = condition.Find(L"SG-PROP");
+    if (token < 0) {
+        const bool holds = ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+        const int otherwise = effects.Find(L"$ELSE$");
+        if (holds) {
+            EffectsImpl(effects.GetString(), otherwise >= 0 ? otherwise : effects.GetLength(), item, ruleId,
+                        RULE_MODE_APPLY);
+            return true;
+        }
+        if (otherwise < 0) return false;
+        EffectsImpl(effects.GetString() + otherwise + 6, effects.GetLength() - otherwise - 6, item, ruleId,
+                    RULE_MODE_APPLY);
+        return true;
+    }
+
+    // '$SG-PROP<n>$' or '$SG-PROPC<n>$': run once per member of group n.
+    int begin = token;
+    for (int i = token - 1; i >= 0; --i) {
+        if (condition[i] == L'$') {
+            begin = i;
+            break;
+        }
+    }
+    int digits = token + 7;
+    const bool byCode = digits < condition.GetLength() && condition[digits] == L'C';
+    if (byCode) ++digits;
+    const int close = condition.Find(L'$', token + 7);
+    const int end = close >= 0 ? close + 1 : condition.GetLength();
+    const int32_t group = ReadInt32(condition.GetString() + digits);
+
+    std::vector<int32_t> members;
+    SetGroupMembers(item, group, members);
+    const CString head = condition.Left(begin);
+    const CString tail = condition.Mid(end);
+    bool any = false;
+    for (int32_t id : members) {
+        const CString next = head + FormatString(L"$PROP%s%d$", byCode ? L"C" : L"", id) + tail;
+        if (RunRuleImpl(next, effects, item, ruleId, budget)) any = true;
+    }
+    return any;
+}
+
+// ---------------------------------------------------------------------------
+// Values as text
+
+CString CRuleLogic::EvaluateToText(const CString& text, CEquipment* item, int32_t ruleId, bool keepInCell1,
+                                   bool keepInCell2) {
+    CString value;
+    EvaluateToText(text, item, ruleId, keepInCell1, keepInCell2, value);
+    return value;
+}
+
+void CRuleLogic::EvaluateToText(const CString& text, CEquipment* item, int32_t ruleId, bool keepInCell1,
+                                bool keepInCell2, CString& value) {
+    CCallScope scope(*this);
+    if (!scope.Ok()) {
+        value = L"ERROR";
+        return;
+    }
+    EvaluateToTextImpl(text, item, ruleId, keepInCell1, keepInCell2, value);
+}
+
+void CRuleLogic::EvaluateToTextImpl(const CString& text, CEquipment* item, int32_t ruleId, bool keep1, bool keep2,
+                                    CString& value) {
+    SetContext(item);
+    m_bOptionMarker = m_bTagMarker = 0;
+    m_nSubItem = SubItemOf(ruleId);
+    CWorkspace& ws = Work();
+    if (!Assign(ws.expression, text, kTextSize) || !ExpandAndEvaluate(ws.expression, ws.result, true))
+        ws.result.str().assign(L"ERROR");
+    const int kept = ws.result.GetLength() < kCellSize - 1 ? ws.result.GetLength() : kCellSize - 1;
+    if (keep1) Assign(m_szMemory1, ws.result.GetString(), kept, kCellSize);
+    if (keep2) Assign(m_szMemory2, ws.result.GetString(), kept, kCellSize);
+    value.str().assign(ws.result.GetString(), size_t(ws.result.GetLength()));
+    m_nSubItem = 0;
+}

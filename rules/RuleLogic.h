@@ -1,0 +1,217 @@
+#pragma once
+// The interpreter of the catalog's rule language. Rule texts are rewritten in
+// place (functions, keywords, references replaced) until a plain expression is
+// left, which a five-pass operator evaluator reduces over texts. One instance
+// per process lives in the application object.
+//
+// Every working text sits in a buffer reserved once (1024 wide characters, a
+// group 512, a memory cell 128) and every copy into one is bounds-checked, so
+// evaluating an expression allocates nothing after the first use.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/Object.h"
+#include "base/String.h"
+
+class CEquipment;
+class CProperty;
+class CPort;
+class CSite;
+class CPath;
+class CSystem;
+class CDesignEffort;
+
+// Effect keywords taken out of an expanded text; they travel with the value.
+constexpr uint32_t RULE_EFFECT_HIDE = 0x1;
+constexpr uint32_t RULE_EFFECT_LOCK = 0x2;
+constexpr uint32_t RULE_EFFECT_NOCHANGE = 0x4;
+constexpr uint32_t RULE_EFFECT_GRAYOPT = 0x8;  // also "$DISABLE$"
+constexpr uint32_t RULE_EFFECT_HIDEOPT = 0x10;
+constexpr uint32_t RULE_EFFECT_LABEL = 0x20;
+constexpr uint32_t RULE_EFFECT_TOOLTIP = 0x40;
+constexpr uint32_t RULE_EFFECT_MINVAL = 0x80;
+constexpr uint32_t RULE_EFFECT_MAXVAL = 0x100;
+constexpr uint32_t RULE_EFFECT_POSAFT = 0x200;
+
+// Context kinds: where a reference without a scope word starts.
+constexpr int32_t RULE_CONTEXT_ITEM = 0;
+constexpr int32_t RULE_CONTEXT_SYSTEM = 1;
+constexpr int32_t RULE_CONTEXT_DESIGN = 2;
+constexpr int32_t RULE_CONTEXT_SITE = 4;
+constexpr int32_t RULE_CONTEXT_PATH = 8;
+constexpr int32_t RULE_CONTEXT_ORG = 16;
+
+// Modes of a field access and of an effect run.
+constexpr int RULE_MODE_READ = 1;
+constexpr int RULE_MODE_APPLY = 2;
+constexpr int RULE_MODE_RESTORE = 3;
+
+// Iteration control word bits (the low byte is the number CHLDDOM/PLUGDOM use).
+constexpr uint32_t RULE_ITER_SLOT_PORT = 0x400;
+constexpr uint32_t RULE_ITER_FOR_EACH = 0x800;
+
+// Operator codes of a group.
+enum RuleOperator : int32_t {
+    RULE_OP_ADD = 1,
+    RULE_OP_SUB = 2,
+    RULE_OP_DIV = 3,
+    RULE_OP_MUL = 4,
+    RULE_OP_POW = 5,
+    RULE_OP_LT = 6,
+    RULE_OP_LE = 7,
+    RULE_OP_GT = 8,
+    RULE_OP_GE = 9,
+    RULE_OP_EQ = 10,
+    RULE_OP_NE = 11,
+    RULE_OP_OR = 12,
+    RULE_OP_AND = 13,
+    RULE_OP_NOT = 14,
+    RULE_OP_COMPL = 15,
+    RULE_OP_BITOR = 16,
+    RULE_OP_BITAND = 17,
+    RULE_OP_NOCOMMON = 19,
+};
+
+// One row of the keyword tree.
+struct CRuleKeyword {
+    int32_t m_nId = 0;
+    int32_t m_nFirstChild = 0;
+    int32_t m_nEndChild = 0;
+    wchar_t m_szName[70] = {};
+};
+
+class CRuleLogic {
+public:
+    static constexpr int kTextSize = 1024;   // working texts: 1023 characters
+    static constexpr int kGroupSize = 512;   // a group and each operand: 511
+    static constexpr int kMaxOperands = 128;
+    static constexpr int kCellSize = 128;    // a memory cell: 127
+    static constexpr int kKeywordRows = 170;
+    // Entry points nested deeper than this are refused (a rule loop in the data).
+    static constexpr int kMaxCallDepth = 64;
+
+    CRuleLogic();
+    virtual ~CRuleLogic();
+    CRuleLogic(const CRuleLogic&) = delete;
+    CRuleLogic& operator=(const CRuleLogic&) = delete;
+
+    // Entry points. A null item leaves the item-bound scopes empty.
+    bool EvaluateCondition(const CString& condition, CEquipment* item, int32_t ruleId);
+    void ApplyEffects(const CString& effects, CEquipment* item, int32_t ruleId, int mode);
+    bool RunRule(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId);
+    CString EvaluateToText(const CString& text, CEquipment* item, int32_t ruleId, bool keepInCell1, bool keepInCell2);
+    // The same into the caller's buffer (which then need not allocate).
+    void EvaluateToText(const CString& text, CEquipment* item, int32_t ruleId, bool keepInCell1, bool keepInCell2,
+                        CString& value);
+
+    // Internal operations; the reference and function code calls them too.
+    void SetContext(CEquipment* item);
+    bool EvaluateClause(CString& clause, CEquipment* item);
+    void ExecuteAssignment(CString& statement, int mode, CEquipment* item);
+    // False when a text passed its limit; the result is then "ERROR".
+    bool ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed);
+    bool EvaluateExpression(CString& text, CString& result, int roundingMode);
+    bool EvaluateGroup(CString& group, int roundingMode);
+    bool ResolveOperand(CString& operand);
+    bool ApplyOperator(CString& left, CString& right, int32_t op);
+
+    // The first call of a rule function: from its opening text to the first ")$"
+    // after it, both searched plainly. False when there is none.
+    static bool ExtractFunctionCall(const CString& text, const wchar_t* opening, int& start, int& length);
+    // Replaces length characters at start by the value; false (text unchanged)
+    // when the result would pass the working-text limit.
+    static bool ReplaceSpan(CString& text, int start, int length, const wchar_t* value, int valueLength);
+
+    // Keyword tree, references and object fields.
+    int LookupKeyword(const CString& fragment, int& scopeId, int& fieldId, int firstRow, int endRow);
+    CObject* ResolveReference(const CString& reference, int& scopeId, int& fieldId);
+    // Mode 1 reads into value; any other mode writes value.
+    void AccessField(const CString& reference, CString& value, int mode);
+
+    // Rule functions: the value of one call (kind is the index of its opening
+    // text in kFunctionOpenings). False for a malformed call, which stays.
+    bool EvaluateFunctionCall(int kind, const CString& call, CString& value);
+    // Runs the parts list of a free-form "$PASTE(" statement.
+    void RunPaste(const CString& list);
+
+    // "Object ... does not exist" with the error icon, while the echo switch is on.
+    void ReportMissingObject(const CString& reference);
+
+    // Puts the interpreter back to its state after construction.
+    void Reset();
+
+    static const wchar_t* const kFunctionOpenings[7];
+
+    // The data of the interpreter, in the order of its record.
+    int32_t m_nContext = RULE_CONTEXT_ITEM;
+    uint32_t m_dwIterationControl = 0;
+    CString m_strRuleKind;
+    int32_t m_nRowCount = kKeywordRows;
+    CRuleKeyword m_keywords[kKeywordRows];
+    CObject* m_pOrganization = nullptr;
+    CObject* m_pPrint = nullptr;
+    CSystem* m_pSystem = nullptr;
+    CDesignEffort* m_pDesign = nullptr;
+    CPath* m_pPath = nullptr;
+    CSite* m_pSite = nullptr;
+    CEquipment* m_pContainer = nullptr;
+    CEquipment* m_pItem = nullptr;
+    CObject* m_pObject = nullptr;
+    CPort* m_pPort = nullptr;
+    CObject* m_pRecord = nullptr;
+    CProperty* m_pChangedProperty = nullptr;
+    uint8_t m_bEcho = 0;
+    uint8_t m_bOptionMarker = 0;
+    uint8_t m_bTagMarker = 0;
+    uint32_t m_dwEffectFlags = 0;
+    int32_t m_nSubItem = 0;
+    int32_t m_nIterationIndex = 0;
+    uint8_t m_bSetGroup = 0;
+    uint8_t m_bTrueCondition = 0;
+    CString m_szMemory1;  // reserved to kCellSize
+    CString m_szMemory2;
+    CString m_szOperands[kMaxOperands];  // each reserved to kGroupSize
+    int32_t m_nOperators[kMaxOperands] = {};
+
+    // Tests only: receives every field access (reference, value buffer, mode)
+    // in place of the object fields. Empty in production.
+    std::function<void(const CString& reference, CString& value, int mode)> m_fieldHandler;
+
+private:
+    struct CWorkspace;
+    class CCallScope;
+    struct CSavedState;
+
+    CWorkspace& Work() { return *m_pWork; }
+    CWorkspace* WorkspaceAt(int depth);
+
+    bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId);
+    void EffectsImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, int mode);
+    bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget);
+    void EvaluateToTextImpl(const CString& text, CEquipment* item, int32_t ruleId, bool keep1, bool keep2,
+                            CString& value);
+
+    // Pieces of the expansion.
+    bool ExpandFunctions(CString& text);
+    bool ExpandCorePartNumber(CString& text);
+    void ReplaceEditionTokens(CString& text);
+    void TakeEffectKeywords(CString& text);
+    void RemoveMarkers(CString& text, const CString& marker, bool setOption, bool setTag);
+
+    // Project data the context and the set groups read.
+    void ComputeContext(CEquipment* item);
+    static CSite* SiteOf(CEquipment* item);
+    static CObject* PropertyObject(CProperty* property);
+    static bool PartNumberOf(CEquipment* item, CString& text);
+    static void ApplySpecialPropertiesOf(CEquipment* item);
+    static void SetGroupMembers(CEquipment* item, int32_t id, std::vector<int32_t>& ids);
+
+    void ShowEcho(const wchar_t* text, uint32_t style);
+
+    std::vector<std::unique_ptr<CWorkspace>> m_workspaces;
+    CWorkspace* m_pWork = nullptr;
+    int m_nCallDepth = 0;
+};
