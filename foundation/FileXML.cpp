@@ -94,6 +94,16 @@ void CFileXML::SetError(const CString& text) {
     if (m_strError.IsEmpty()) m_strError = text;
 }
 
+void CFileXML::AdoptDownloadedData(uint8_t* block, size_t size) {
+    SetDownloadedData(nullptr, 0);
+    if (block == nullptr || size == 0) {
+        std::free(block);
+        return;
+    }
+    m_pBuffer = block;
+    m_nSize = size;
+}
+
 void CFileXML::SetDownloadedData(const void* bytes, size_t size) {
     std::free(m_pBuffer);
     m_pBuffer = nullptr;

@@ -40,6 +40,8 @@ public:
     bool Start();
     // The download client hands an FXF_NO_BUFFER reader its bytes, then calls Start.
     void SetDownloadedData(const void* bytes, size_t size);
+    // The same, taking over a block from malloc (freed by the reader).
+    void AdoptDownloadedData(uint8_t* block, size_t size);
 
     // Scanner and raw text
     bool NextTag(const char* endTag = nullptr);

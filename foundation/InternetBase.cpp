@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@ namespace {
 
 constexpr const wchar_t* kDownloadTerminated = L"Download thread terminated.";
 constexpr const wchar_t* kTooLarge = L"The download is larger than 4294967295 bytes.";
+constexpr const wchar_t* kNoMemory = L"Not enough memory to hold the download.";
 
 bool CancelRequested() { return theApp.m_bCancelLoad.load(); }
 
@@ -294,15 +297,40 @@ bool CInternetBase::DownloadToFileXML(const CString& url, CFileXML& reader) {
     }
 
     // The end is a read of 0 bytes: a short piece may come before the end.
-    std::vector<uint8_t> data;
-    data.reserve(kXmlPiece + 1);
+    // The block is sized by the announced length when there is one and grown
+    // with realloc otherwise, then handed to the reader without a copy.
+    struct Block {
+        uint8_t* bytes = nullptr;
+        size_t size = 0, capacity = 0;
+        ~Block() { std::free(bytes); }
+        bool Room(size_t need) {
+            if (need <= capacity) return true;
+            size_t grown = std::max(need, capacity < (size_t(1) << 20) ? size_t(1) << 20 : capacity * 2);
+            auto* bigger = static_cast<uint8_t*>(std::realloc(bytes, grown));
+            if (bigger == nullptr) return false;
+            bytes = bigger;
+            capacity = grown;
+            return true;
+        }
+    } data;
+    // A server's announced length only sizes the first block up to a bound;
+    // past it the block grows with what really arrives.
+    constexpr size_t kMaxReserve = size_t(1) << 28;
+    if (announced > 0 && !data.Room(std::min(size_t(announced), kMaxReserve) + kXmlPiece + 1)) {
+        SetErrorText(kNoMemory);
+        CloseRequest();
+        return false;
+    }
     bool ok = true;
     for (;;) {
-        const size_t old = data.size();
-        data.resize(old + kXmlPiece);
+        if (!data.Room(data.size + kXmlPiece)) {
+            SetErrorText(kNoMemory);
+            ok = false;
+            break;
+        }
         uint32_t read = 0;
-        const bool good = InternetReadFile(m_hRequest, data.data() + old, kXmlPiece, &read);
-        data.resize(old + (good ? read : 0));
+        const bool good = InternetReadFile(m_hRequest, data.bytes + data.size, kXmlPiece, &read);
+        if (good) data.size += read;
         if (!good) {
             if (CancelRequested()) SetErrorText(kDownloadTerminated);
             else SetLastErrorText();
@@ -315,7 +343,7 @@ bool CInternetBase::DownloadToFileXML(const CString& url, CFileXML& reader) {
             break;
         }
         if (read == 0) break;
-        if (data.size() > UINT32_MAX) {
+        if (data.size > UINT32_MAX) {
             SetErrorText(kTooLarge);
             ok = false;
             break;
@@ -328,7 +356,8 @@ bool CInternetBase::DownloadToFileXML(const CString& url, CFileXML& reader) {
         SetErrorText(L"Write mode not supported for Internet files");
         return false;
     }
-    reader.SetDownloadedData(data.data(), data.size());
+    reader.AdoptDownloadedData(data.bytes, data.size);
+    data.bytes = nullptr;
     reader.Start();
     return true;
 }
