@@ -6,6 +6,7 @@
 #include "base/MessageBox.h"
 #include "base/Settings.h"
 #include "control/HalcyrinApp.h"
+#include "ui/AfxWnd.h"
 #include "foundation/FileXML.h"
 
 namespace {
@@ -16,8 +17,12 @@ constexpr int kMaxAddress = 255;
 // The window layer gives it a cursor; until then it does nothing.
 class CFetchWaitCursor {
 public:
-    explicit CFetchWaitCursor(bool show) : m_bShown(show) {}
-    ~CFetchWaitCursor() = default;
+    explicit CFetchWaitCursor(bool show) : m_bShown(show) {
+        if (m_bShown) AfxBeginWaitCursor();
+    }
+    ~CFetchWaitCursor() {
+        if (m_bShown) AfxEndWaitCursor();
+    }
 
 private:
     bool m_bShown;

@@ -10,6 +10,7 @@
 #include "base/GlobalMem.h"
 #include "draw/DC.h"
 #include "draw/Gdiplus.h"
+#include "draw/ImageList.h"
 
 // Drawing-tag flags (the height word of the dimension).
 constexpr DWORD kTagColourMask = 0x00FFFFFF;
@@ -51,6 +52,13 @@ uint32_t DibColorTableSize(const void* header);
 // for fewer than two bytes or bytes the checked reader refuses.
 bool CreateDibFromBytes(const uint8_t* bytes, size_t size, CBitmap& bitmap);
 bool CreateDibFromBytes(const std::vector<uint8_t>& bytes, CBitmap& bitmap);
+
+// The PNG resource of that id decoded to a 32-bit bitmap; null when it is
+// missing, empty or does not decode.
+HBITMAP LoadPngResource(UINT id);
+// Creates the list once: images of cx x cy from the PNG resource id (else the
+// bitmap resource id), redrawn at the DPI factor when scale is set.
+void CreateImageListFromResource(CImageList& list, UINT id, int count, int cy, int cx, bool scale);
 
 // Null for a zero source or target size.
 HBITMAP ScaleBitmap(HBITMAP bitmap, int sourceHeight, int sourceWidth, int targetHeight, int targetWidth);

@@ -1,8 +1,10 @@
 #include "foundation/ListHelpers.h"
+#include "foundation/ClipboardShell.h"
 
 #include <algorithm>
 #include <string>
 
+#include "draw/DC.h"
 #include "foundation/Compression.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
@@ -245,11 +247,11 @@ void EscapeXml(CString& text) {
     text.Replace(L">", L"&gt;");
 }
 
-bool CopyTextToClipboard(CWnd*, const CString&) { return false; }
+bool CopyTextToClipboard(CWnd* window, const CString& text) { return CopyTextToClipboardImpl(window, text); }
 
 void CopyListToClipboard(CWnd*, CListCtrl*, bool) {}
 
-void ShellOpen(const CString&, const CString&) {}
+void ShellOpen(const CString& target, const CString& parameters) { ShellOpenImpl(target, parameters); }
 
 int GetWrappedTextWidth(const TextMeasure& measure, int maxWidth, const CString& label, bool mean) {
     if (maxWidth <= 0 || !measure) return 0;
@@ -279,4 +281,13 @@ int GetWrappedTextWidth(const TextMeasure& measure, int maxWidth, const CString&
     return width;
 }
 
-int GetWrappedTextWidth(CDC*, int, const CString&, bool) { return 0; }
+int GetWrappedTextWidth(CDC* dc, int maxWidth, const CString& label, bool mean) {
+    if (!dc) return 0;
+    // The DC's single-line extent, with '&' taken as it stands.
+    auto measure = [dc](const CString& text) {
+        CRect r(0, 0, 0, 0);
+        dc->DrawText(text, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+        return r.Width();
+    };
+    return GetWrappedTextWidth(measure, maxWidth, label, mean);
+}

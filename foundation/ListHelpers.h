@@ -123,7 +123,7 @@ void RemoveAndDelete(U* object, std::vector<T*>* list) {
     delete object;
 }
 
-// Clipboard and shell; these wait for the window layer.
+// Clipboard and shell, over the window layer.
 bool CopyTextToClipboard(CWnd* window, const CString& text);
 void CopyListToClipboard(CWnd* window, CListCtrl* list, bool selectedOnly);
 void ShellOpen(const CString& target, const CString& parameters);

@@ -25,8 +25,3 @@ void CNatImg::Free() {
     m_data.clear();
     m_data.shrink_to_fit();
 }
-
-// Decoding comes with the drawing layer's bitmaps.
-CBitmap* CNatImg::GetBitmap(CQuorvelImage*) { return m_pBitmap; }
-
-CBitmap* CNatImg::GetBitmapIfAny() { return m_data.empty() ? nullptr : m_pBitmap; }

@@ -71,5 +71,3 @@ void CQuorvelImage::Serialize(CFileXML& file) {
     }
 }
 
-// Decoding and greying come with the drawing layer's bitmaps.
-CBitmap* CQuorvelImage::GetDrawBitmap(bool, CDC*) { return nullptr; }

@@ -20,6 +20,7 @@ public:
 
     int32_t m_nSiteId = 0;
     CString m_strName;
+    uint32_t m_dwHmFlags = 0;  // HM_FLAGS
     // Created with the site, deleted with it.
     CSiteDesignSet* m_pDesignSet = nullptr;
 };

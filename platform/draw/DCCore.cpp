@@ -2,6 +2,7 @@
 // shapes, lines and paths, aliased with the platform's pixel rules (a shape's
 // right and bottom edges and a line's end point are left out).
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -74,9 +75,12 @@ Canvas::Canvas(DC& d, bool blendWork, const RECT* bounds) : dc(d), blend(blendWo
             box.bottom = std::min(box.bottom, bounds->bottom);
         }
         if (box.right > box.left && box.bottom > box.top) {
-            before.reserve(size_t(box.right - box.left) * size_t(box.bottom - box.top));
-            for (int y = box.top; y < box.bottom; ++y)
-                for (int x = box.left; x < box.right; ++x) before.push_back(bmp->px[size_t(y) * bmp->width + x]);
+            const size_t w = size_t(box.right - box.left);
+            before.resize(w * size_t(box.bottom - box.top));
+            for (int y = box.top; y < box.bottom; ++y) {
+                const uint32_t* row = bmp->px.data() + size_t(y) * bmp->width + box.left;
+                std::copy(row, row + w, before.data() + size_t(y - box.top) * w);
+            }
         }
     }
     cairo_region_destroy(clip);
@@ -88,12 +92,12 @@ Canvas::~Canvas() {
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
     if (blend && !before.empty()) {
-        size_t i = 0;
-        for (int y = box.top; y < box.bottom; ++y)
-            for (int x = box.left; x < box.right; ++x, ++i) {
-                uint32_t& p = bmp->px[size_t(y) * bmp->width + x];
-                if (p != before[i]) p |= 0xFF000000u;
-            }
+        const size_t w = size_t(box.right - box.left);
+        for (int y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = bmp->px.data() + size_t(y) * bmp->width + box.left;
+            const uint32_t* old = before.data() + size_t(y - box.top) * w;
+            for (size_t x = 0; x < w; ++x) row[x] |= row[x] != old[x] ? 0xFF000000u : 0u;
+        }
     }
     bmp->Push();
 }

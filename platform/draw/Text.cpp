@@ -49,6 +49,15 @@ struct TextSystem {
     std::vector<std::string> baseFiles;
     std::map<uintptr_t, MemoryFont> memoryFonts;
     std::map<std::string, FaceTables> tables;  // family|weight|italic
+    // What the shared layout holds, so that a line measured and then drawn is
+    // laid out once.
+    struct Laid {
+        bool valid = false;
+        PangoFontDescription* desc = nullptr;
+        std::string text;
+        int from = -1, to = -1;
+        bool underline = false, strikeOut = false;
+    } laid;
 
     TextSystem() {
         FT_Init_FreeType(&ft);
@@ -95,6 +104,7 @@ struct TextSystem {
         for (const auto& [id, mf] : memoryFonts) FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(mf.path.c_str()));
         if (config) FcConfigDestroy(config);
         config = c;
+        laid.valid = false;
         if (map) {
             pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), config);
             pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(map));
@@ -163,6 +173,8 @@ void TextSystem::Shutdown() {
     if (!ts) return;
     std::lock_guard<std::recursive_mutex> g(ts->lock);
     g_object_unref(ts->layout);
+    if (ts->laid.desc) pango_font_description_free(ts->laid.desc);
+    ts->laid = TextSystem::Laid{};
     g_object_unref(ts->context);
     pango_fc_font_map_shutdown(PANGO_FC_FONT_MAP(ts->map));
     g_object_unref(ts->map);
@@ -297,8 +309,24 @@ std::shared_ptr<Font> FontOf(const DC& dc) { return dc.st.fontObj ? dc.st.fontOb
 
 // Lays out one line (no breaking) into the shared layout; the lock must be held.
 PangoLayout* Layout(Font& font, const std::string& utf8, int underlineFrom = -1, int underlineTo = -1) {
-    PangoLayout* layout = Text().layout;
-    pango_layout_set_font_description(layout, DescriptionOf(font));
+    TextSystem& ts = Text();
+    PangoLayout* layout = ts.layout;
+    PangoFontDescription* desc = DescriptionOf(font);
+    TextSystem::Laid& laid = ts.laid;
+    const bool underline = font.lf.lfUnderline != 0, strikeOut = font.lf.lfStrikeOut != 0;
+    if (laid.valid && laid.from == underlineFrom && laid.to == underlineTo && laid.underline == underline &&
+        laid.strikeOut == strikeOut && laid.text == utf8 && pango_font_description_equal(laid.desc, desc))
+        return layout;
+    laid.valid = false;
+    if (laid.desc) pango_font_description_free(laid.desc);
+    laid.desc = pango_font_description_copy(desc);
+    laid.text = utf8;
+    laid.from = underlineFrom;
+    laid.to = underlineTo;
+    laid.underline = underline;
+    laid.strikeOut = strikeOut;
+    laid.valid = true;
+    pango_layout_set_font_description(layout, desc);
     pango_layout_set_text(layout, utf8.data(), int(utf8.size()));
     PangoAttrList* attrs = pango_attr_list_new();
     if (font.lf.lfUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
@@ -325,7 +353,8 @@ int WidthOf(Font& font, const std::wstring& text) {
 
 // Draws one line with its cell's top-left at (x, y) in logical units, turned
 // by the font's escapement about that point.
-void ShowLine(DC& dc, Font& font, const std::wstring& text, double x, double y, int underlineChar, const RECT* clipRect) {
+// width is the line's WidthOf, which the callers know already.
+void ShowLine(DC& dc, Font& font, const std::wstring& text, int width, double x, double y, int underlineChar, const RECT* clipRect) {
     const FontMetrics& m = MetricsOf(font);
     std::string utf8 = CString(text).ToUtf8();
     int uFrom = -1, uTo = -1;
@@ -333,7 +362,6 @@ void ShowLine(DC& dc, Font& font, const std::wstring& text, double x, double y, 
         uFrom = int(CString(text.substr(0, size_t(underlineChar))).ToUtf8().size());
         uTo = uFrom + int(CString(text.substr(size_t(underlineChar), 1)).ToUtf8().size());
     }
-    const int width = WidthOf(font, text);
     // The pixels this can touch, for the alpha upkeep of blending.
     double cx[4] = {x, x + width, x + width, x}, cy[4] = {y, y, y + m.tm.tmHeight, y + m.tm.tmHeight};
     const double angle = font.lf.lfEscapement / 10.0 * M_PI / 180.0;
@@ -405,7 +433,7 @@ BOOL TextOut(HDC hdc, int x, int y, const wchar_t* text, int count) {
     const double angle = font->lf.lfEscapement / 10.0 * M_PI / 180.0;
     const double px = x + ox * std::cos(angle) + oy * std::sin(angle);
     const double py = y - ox * std::sin(angle) + oy * std::cos(angle);
-    ShowLine(*dc, *font, s, px, py, -1, nullptr);
+    ShowLine(*dc, *font, s, width, px, py, -1, nullptr);
     return TRUE;
 }
 
@@ -543,7 +571,7 @@ int DrawText(HDC hdc, const wchar_t* text, int count, RECT* rect, UINT format) {
         int x = rect->left;
         if (format & DT_CENTER) x = rect->left + (boxWidth - l.width) / 2;
         else if (format & DT_RIGHT) x = rect->right - l.width;
-        if (!l.text.empty()) ShowLine(*dc, *font, l.text, x, y, (format & DT_HIDEPREFIX) ? -1 : l.underline, clip);
+        if (!l.text.empty()) ShowLine(*dc, *font, l.text, l.width, x, y, (format & DT_HIDEPREFIX) ? -1 : l.underline, clip);
         y += lineHeight;
     }
     if (format & (DT_VCENTER | DT_BOTTOM)) return startY + textHeight - rect->top;

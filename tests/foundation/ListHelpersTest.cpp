@@ -309,11 +309,10 @@ TEST(WrappedTextTest, MeasuringLoop) {
     EXPECT_EQ(GetWrappedTextWidth(static_cast<CDC*>(nullptr), 100, L"abc", false), 0);
 }
 
-TEST(ShellAndClipboardTest, WaitForTheWindowLayer) {
+TEST(ShellAndClipboardTest, NoWindowOrListCopiesNothing) {
     testsupport::MessageBoxRecorder boxes;
     EXPECT_FALSE(CopyTextToClipboard(nullptr, L"text"));
     CopyListToClipboard(nullptr, nullptr, true);
-    ShellOpen(L"https://example.invalid/; rm -rf /", L"");
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

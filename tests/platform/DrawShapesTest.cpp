@@ -5,6 +5,7 @@
 
 #include "base/Settings.h"
 #include "draw/DC.h"
+#include "draw/Gdiplus.h"
 
 namespace {
 
@@ -385,6 +386,36 @@ TEST_F(Blits, CompatibleBitmapOfZeroSizeIsOneByOne) {
     EXPECT_EQ(bm.bmHeight, 1);
     EXPECT_EQ(b.SetBitmapDimension(0x00100020, 0x1000000), CSize(0, 0));
     EXPECT_EQ(b.GetBitmapDimension(), CSize(0x00100020, 0x1000000));
+}
+
+TEST_F(Canvas, GdiplusSmoothShapesAndDashes) {
+    Gdiplus::Graphics g(dc);
+    EXPECT_EQ(g.SetPageUnit(Gdiplus::UnitPixel), Gdiplus::Ok);
+    EXPECT_EQ(g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias), Gdiplus::Ok);
+    Gdiplus::SolidBrush red(Gdiplus::Color(255, 0, 0));
+    g.FillEllipse(&red, 10.0f, 10.0f, 20.0f, 20.0f);
+    EXPECT_EQ(dc.GetPixel(20, 20), kRed);
+    EXPECT_EQ(dc.GetPixel(9, 20), kWhite);
+    // The edge is blended, not cut: some pixel near it is neither colour.
+    bool partial = false;
+    for (int x = 8; x < 14; ++x)
+        for (int y = 12; y < 18; ++y) {
+            const COLORREF c = dc.GetPixel(x, y);
+            partial |= c != kRed && c != kWhite;
+        }
+    EXPECT_TRUE(partial);
+    Gdiplus::Pen pen(Gdiplus::Color(0, 0, 0), 1.0f);
+    const Gdiplus::REAL pattern[2] = {4, 4};
+    EXPECT_EQ(pen.SetDashPattern(pattern, 2), Gdiplus::Ok);
+    g.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    g.DrawLine(&pen, 0, 40, 40, 40);
+    EXPECT_EQ(dc.GetPixel(1, 40), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(5, 40), kWhite);
+    EXPECT_EQ(dc.GetPixel(9, 40), RGB(0, 0, 0));
+    const Gdiplus::REAL bad[1] = {0};
+    EXPECT_EQ(pen.SetDashPattern(bad, 1), Gdiplus::InvalidParameter);
+    EXPECT_EQ(pen.GetLastStatus(), Gdiplus::InvalidParameter);
+    EXPECT_EQ(pen.GetLastStatus(), Gdiplus::Ok);
 }
 
 TEST(DrawMetrics, ScaleWithTheDpiSetting) {

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "base/Array.h"
@@ -226,3 +227,17 @@ TEST(GeometryTest, TouchingRectsDoNotIntersect) {
 }
 
 }  // namespace
+
+class CMadeRecord : public CBaseRecord {
+    DECLARE_DYNCREATE(CMadeRecord)
+};
+IMPLEMENT_DYNCREATE(CMadeRecord, CBaseRecord)
+
+TEST(RuntimeClassTest, CreationByRunTimeClass) {
+    std::unique_ptr<CObject> made(RUNTIME_CLASS(CMadeRecord)->CreateObject());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->GetRuntimeClass()->m_lpszClassName, "CMadeRecord");
+    EXPECT_TRUE(made->IsKindOf(RUNTIME_CLASS(CBaseRecord)));
+    // A class declared without creation cannot be made.
+    EXPECT_EQ(RUNTIME_CLASS(CLeafRecord)->CreateObject(), nullptr);
+}

@@ -1,0 +1,5 @@
+#include "control/User.h"
+
+#include "project/Workspace.h"
+
+CUser::~CUser() { delete m_pWorkspace; }

@@ -1,0 +1,42 @@
+#pragma once
+// The signed-in user's preferences, filled with fixed defaults at start-up.
+// Begun with the fields the project records read; the user-settings code
+// completes it.
+
+#include <cstdint>
+
+#include "base/String.h"
+
+class CWorkspace;
+
+// First preference word: new project headers.
+constexpr uint32_t USERPREF_DISTUNIT_1 = 0x10;
+constexpr uint32_t USERPREF_DISTUNIT_2 = 0x20;
+constexpr uint32_t USERPREF_COORDTYPE_0 = 0x40;
+
+class CUser {
+public:
+    CUser() = default;
+    virtual ~CUser();
+    CUser(const CUser&) = delete;
+    CUser& operator=(const CUser&) = delete;
+
+    int32_t m_nDefaultCountry = 0;      // ISO 3166-1 numeric, for new project headers
+    uint32_t m_dwPreferences = 0x2040;  // the first preference word
+    uint32_t m_dwUserOptions = 4;       // the user option word (item defaults)
+    uint32_t m_dwUnitOptions = 4;       // the unit option word: 0x4 heat in BTU/hr
+    // Defaults of new radios: antenna height, and the channel-width codes (low
+    // 4 bits) of the 2.4 GHz band and of the 5 and 6 GHz bands.
+    double m_fAntennaHeight = 2.7;
+    uint16_t m_wChannelWidth24 = 0;
+    uint16_t m_wChannelWidth5 = 0;
+    // The map view that new project headers start with.
+    int32_t m_nLastZoom = 0;
+    double m_fLastLat = 0;
+    double m_fLastLong = 0;
+    int32_t m_nMapSource = 0;
+    int32_t m_nMapFade = 0;
+    CString m_strMapPath;
+    // Template of new workspaces (FLAGS and heat-map settings); owned, may be none.
+    CWorkspace* m_pWorkspace = nullptr;
+};
