@@ -2,6 +2,8 @@
 
 int32_t CMetaDataManager::GetItemStatus(uint32_t, CEquipment*, int32_t, int32_t, int32_t, CPart*) { return 0; }
 
+bool CMetaDataManager::IsRuleActive(const CMetaRule&, bool) { return true; }
+
 bool CMetaDataManager::IsStatusSelectable(int32_t, bool, CProduct*) { return true; }
 
 CString CMetaDataManager::ApplyTextActions(const CString& text, uint32_t, uint32_t, CEquipment*, int32_t, int32_t,

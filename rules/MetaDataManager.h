@@ -8,6 +8,7 @@
 #include "base/String.h"
 
 class CEquipment;
+class CMetaRule;
 class CPart;
 class CProduct;
 class CPropertyButton;
@@ -38,6 +39,9 @@ public:
     // Status bits of a place for an item (0 = none).
     int32_t GetItemStatus(uint32_t placeKind, CEquipment* item, int32_t partId, int32_t key2, int32_t key3,
                           CPart* catalogPart);
+    // Whether a meta rule applies now (its date window, with eight hours'
+    // look-ahead when asked, and its audience).
+    bool IsRuleActive(const CMetaRule& rule, bool lookAhead);
     // Whether an item of that status may be chosen; record may carry an acceptance mark.
     bool IsStatusSelectable(int32_t status, bool allow, CProduct* record);
     CString ApplyTextActions(const CString& text, uint32_t placeBits, uint32_t scopeBits, CEquipment* item,

@@ -397,7 +397,8 @@ TEST_F(ProductMergeTest, MissingOrSelfReferringSubModelChangesNothing) {
     EXPECT_EQ(m_product->m_environmentRules.GetSize(), 1);
     EXPECT_EQ(m_product->m_subParts.GetSize(), 1);
     EXPECT_EQ(m_product->m_dwModFlag, 0x1u);
-    EXPECT_EQ(boxes.Count(), 0u);
+    // The store's loader reports the missing product once.
+    EXPECT_NE(boxes.TakeOne().text.Find(L"(ID: 999v1)"), -1);
     // Without a store there is nothing to merge.
     theApp.m_pProductSpecSet = nullptr;
     EXPECT_FALSE(m_product->MergeSubModel(SubModel(1, 999), true));
