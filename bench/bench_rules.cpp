@@ -13,6 +13,10 @@
 #include <new>
 #include <string>
 
+#include "catalog/Property.h"
+#include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
 #include "rules/RuleLogic.h"
 
 namespace {
@@ -41,7 +45,7 @@ enum class Kind { Condition, Effect, Value };
 struct Case {
     Kind kind;
     const wchar_t* rule;
-    const char* reference;  // muparser, variables p5, p6, p10, p22
+    const char* reference;  // muparser, variables p5, p6, p10, p22, d
 };
 
 const Case kCases[] = {
@@ -49,19 +53,51 @@ const Case kCases[] = {
     {Kind::Condition, L"(($PROP5$>2)&&($PROP6$<10))", "((p5>2)&&(p6<10))"},
     {Kind::Effect, L"($PROP21$=$RNDU$$PROP22$/4)", "ceil(p22/4)"},
     {Kind::Value, L"1+2*3-4/2", "1+2*3-4/2"},
+    {Kind::Condition, L"$RACKDOM.INTDEPTH$>0.5$AND$$PROP12.OPT3$=\"Three\"", "(d>0.5)&&(p10==2)"},
 };
 
 double Ceil(double v) { return std::ceil(v); }
 
-// Serves the four properties from fixed texts; writes are taken and dropped.
-void ServeField(const CString& reference, CString& value, int mode) {
-    if (mode != RULE_MODE_READ) return;
-    const wchar_t* text = L"";
-    if (reference == L"$PROP22$") text = L"150";
-    else if (reference == L"$PROP10$") text = L"2";
-    else if (reference == L"$PROP5$") text = L"3";
-    else if (reference == L"$PROP6$") text = L"4";
-    value.str().assign(text);
+CProperty* AddProperty(CEquipment* item, int32_t id, int32_t type, const wchar_t* value, const wchar_t* code) {
+    auto* p = new CProperty();
+    p->m_nPropertyId = id;
+    p->m_nDataType = type;
+    p->m_strValue = value;
+    p->m_strCode = code;
+    item->m_properties.Add(p);
+    return p;
+}
+
+// A real item in a rack: the properties the cases read, an option and the container.
+CEquipment* BuildItem() {
+    static CSite* site = new CSite();  // kept for the run
+    CSiteDesignSet* set = site->m_pDesignSet;
+    auto* rack = new CEquipment(set);
+    rack->m_nEquipmentId = 1;
+    rack->m_fDepth = 1.0;
+    rack->m_fTrimBack = 0.1;
+    set->m_equipment.Add(rack);
+    auto* item = new CEquipment(set);
+    item->m_nEquipmentId = 2;
+    item->m_nContainerId = 1;
+    set->m_equipment.Add(item);
+    AddProperty(item, 5, PROPTYPE_INTEGER, L"3", L"");
+    AddProperty(item, 6, PROPTYPE_INTEGER, L"4", L"");
+    CProperty* list = AddProperty(item, 10, PROPTYPE_LIST, L"Two", L"2");
+    for (int32_t id : {1, 2}) {
+        auto* option = new CPropertyOption();
+        option->m_nOptionId = id;
+        option->m_strLabel = id == 1 ? L"One" : L"Two";
+        list->m_options.Add(option);
+    }
+    CProperty* twelve = AddProperty(item, 12, PROPTYPE_LIST, L"Three", L"3");
+    auto* three = new CPropertyOption();
+    three->m_nOptionId = 3;
+    three->m_strLabel = L"Three";
+    twelve->m_options.Add(three);
+    AddProperty(item, 21, PROPTYPE_INTEGER, L"0", L"");
+    AddProperty(item, 22, PROPTYPE_INTEGER, L"150", L"");
+    return item;
 }
 
 template <class F>
@@ -74,25 +110,26 @@ double NanosecondsPerCall(F&& f, int calls) {
 
 void BM_Rule(benchmark::State& state, const Case& c) {
     static CRuleLogic* logic = new CRuleLogic;  // large; kept for the run
-    logic->m_fieldHandler = ServeField;
+    static CEquipment* item = BuildItem();
     const CString rule(c.rule);
     CString value;
     value.str().reserve(CRuleLogic::kTextSize);
     bool sink = false;
     auto rules = [&] {
         switch (c.kind) {
-        case Kind::Condition: sink ^= logic->EvaluateCondition(rule, nullptr, 0); break;
-        case Kind::Effect: logic->ApplyEffects(rule, nullptr, 0, RULE_MODE_APPLY); break;
-        case Kind::Value: logic->EvaluateToText(rule, nullptr, 0, false, false, value); break;
+        case Kind::Condition: sink ^= logic->EvaluateCondition(rule, item, 0); break;
+        case Kind::Effect: logic->ApplyEffects(rule, item, 0, RULE_MODE_APPLY); break;
+        case Kind::Value: logic->EvaluateToText(rule, item, 0, false, false, value); break;
         }
     };
 
     mu::Parser parser;
-    double p5 = 3, p6 = 4, p10 = 2, p22 = 150;
+    double p5 = 3, p6 = 4, p10 = 2, p22 = 150, d = 0.9;
     parser.DefineVar("p5", &p5);
     parser.DefineVar("p6", &p6);
     parser.DefineVar("p10", &p10);
     parser.DefineVar("p22", &p22);
+    parser.DefineVar("d", &d);
     parser.DefineFun("ceil", Ceil);
     const std::string reference = c.reference;
     double result = 0;
@@ -130,6 +167,7 @@ BENCHMARK_CAPTURE(BM_Rule, condition_prop_and_option, kCases[0]);
 BENCHMARK_CAPTURE(BM_Rule, condition_nested_logic, kCases[1]);
 BENCHMARK_CAPTURE(BM_Rule, effect_round_up, kCases[2]);
 BENCHMARK_CAPTURE(BM_Rule, value_arithmetic, kCases[3]);
+BENCHMARK_CAPTURE(BM_Rule, condition_container_and_option, kCases[4]);
 
 }  // namespace
 

@@ -8,9 +8,13 @@ CSiteDesignSet::CSiteDesignSet(CSite* owner) : m_ruleLogic(theApp.m_ruleLogic), 
 CSiteDesignSet::~CSiteDesignSet() = default;
 
 CEquipment* CSiteDesignSet::FindEquipmentById(int32_t id, bool withPlugins) const {
-    (void)withPlugins;  // instances hold no plug-ins yet
-    for (CEquipment* item : m_equipment)
-        if (item && item->m_nEquipmentId == id) return item;
+    for (CEquipment* item : m_equipment) {
+        if (item == nullptr) continue;
+        if (item->m_nEquipmentId == id) return item;
+        // Without the design search, so that a synced set's fallback cannot come back here.
+        if (withPlugins)
+            if (CEquipment* found = item->FindDescendantById(id, false, false)) return found;
+    }
     return nullptr;
 }
 

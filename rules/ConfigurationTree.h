@@ -9,7 +9,9 @@
 #include "base/Object.h"
 #include "base/String.h"
 
+class CEquipment;
 class CFileXML;
+class CProperty;
 
 // FLAGS bits.
 constexpr uint32_t CONFIGTREE_EXCLUDE = 0x1;    // exclude options, hide hidden nodes
@@ -27,6 +29,16 @@ public:
     // Entered on CONFIGTREE, reads to /CONFIGTREE; NODE and BRANCH append.
     void Read(CFileXML& file);
 
+    // Narrows the item's dependent properties to the options the branches allow.
+    void ApplyToItem(CEquipment* item);
+    // The number of leading nodes the branch matches (the node count for a full match).
+    int MatchBranch(const CString& branch, CEquipment* item);
+    // Acts on the '$'-closed tokens of a branch field: option codes and "A"
+    // enable, "H" sets the default value hidden or locked.
+    void SetAllowedOptions(CProperty* property, const CString& field);
+    // The number of the last fully matched branch; 0 outside value mode.
+    double GetBranchValue(CEquipment* item);
+
     int32_t m_nTreeId = 0;
     CString m_strLabel;
     std::vector<CString> m_branches;  // '|' fields of option codes, each followed by '$'
@@ -36,3 +48,9 @@ public:
     // A tree that gives a number instead of narrowing options; none is made in this form.
     uint8_t m_bValueMode = 0;
 };
+
+// Field nodeIndex of a branch ('|' before and after it) into out. The state
+// packs the position after a field's closing '|' (low 16 bits) and the count
+// of '|' up to it (high 16 bits); 0 starts afresh. Returns the state after the
+// field, or 0 (out empty) when the text ends first or is too long to pack.
+uint32_t GetBranchField(const CString& branch, CString& out, int nodeIndex, uint32_t state);

@@ -7,6 +7,7 @@
 
 #include "base/MessageBox.h"
 #include "foundation/TextUtil.h"
+#include "project/Equipment.h"
 #include "rules/RuleLogicInternal.h"
 
 using namespace rules_detail;
@@ -137,6 +138,7 @@ private:
 // Construction
 
 CRuleLogic::CRuleLogic() : m_strRuleKind(L"rule") {
+    BuildKeywordTree();
     Reserve(m_szMemory1, kCellSize);
     Reserve(m_szMemory2, kCellSize);
     // The internal operations work here when called outside an entry point.
@@ -164,6 +166,7 @@ void CRuleLogic::Reset() {
     m_bSetGroup = m_bTrueCondition = 0;
     m_szMemory1.Empty();
     m_szMemory2.Empty();
+    m_nContextContainerId = m_nContextExtLinkId = 0;
     m_fieldHandler = nullptr;
 }
 
@@ -257,6 +260,7 @@ bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item) {
         Assign(ws.reference, clause.GetString() + from, umod > from ? umod - from : 0, kTextSize);
         int scopeId = 0, fieldId = 0;
         CObject* named = ResolveReference(ws.reference, scopeId, fieldId);
+        m_pObject = m_pItem;
         return m_pChangedProperty && named == PropertyObject(m_pChangedProperty);
     }
     if (!ExpandAndEvaluate(clause, ws.result, false)) return false;

@@ -126,7 +126,9 @@ public:
     static bool ReplaceSpan(CString& text, int start, int length, const wchar_t* value, int valueLength);
 
     // Keyword tree, references and object fields.
-    int LookupKeyword(const CString& fragment, int& scopeId, int& fieldId, int firstRow, int endRow);
+    // Matches one fragment in rows [firstRow, endRow), which become the matched
+    // row's children; the number after the name, or -1 when nothing matched.
+    int LookupKeyword(const CString& fragment, int& scopeId, int& fieldId, int& firstRow, int& endRow);
     CObject* ResolveReference(const CString& reference, int& scopeId, int& fieldId);
     // Mode 1 reads into value; any other mode writes value.
     void AccessField(const CString& reference, CString& value, int mode);
@@ -180,12 +182,20 @@ public:
     // in place of the object fields. Empty in production.
     std::function<void(const CString& reference, CString& value, int mode)> m_fieldHandler;
 
+    // What the last walk left besides the object.
+    int32_t m_nRefNumber = 0;  // the number after the last keyword
+    int32_t m_nRefTag = 0;     // the number in brackets (PTAG[t])
+
 private:
     struct CWorkspace;
     class CCallScope;
     struct CSavedState;
 
     CWorkspace& Work() { return *m_pWork; }
+
+    void BuildKeywordTree();
+    // The first row of the range whose name starts the fragment, or -1.
+    int MatchKeyword(const wchar_t* fragment, int firstRow, int endRow) const;
     CWorkspace* WorkspaceAt(int depth);
 
     bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId);
@@ -210,6 +220,19 @@ private:
     static void SetGroupMembers(CEquipment* item, int32_t id, std::vector<int32_t>& ids);
 
     void ShowEcho(const wchar_t* text, uint32_t style);
+
+    // The field operations after a reference is resolved.
+    bool IsSilentMiss(const CString& reference, int scope) const;
+    void PropertyField(int field, int scope, CString& value, int mode);
+    void PortField(int field, CString& value, int mode);
+    void ObjectField(int field, int scope, CObject* object, CString& value, int mode);
+
+    uint8_t m_bRefParseError = 0;
+    CProperty* m_pRefProperty = nullptr;  // the property of the option reached
+    CEquipment* m_pRefOwner = nullptr;    // the item whose property was reached
+    // The ids the cached container and path were found by.
+    int32_t m_nContextContainerId = 0;
+    int32_t m_nContextExtLinkId = 0;
 
     std::vector<std::unique_ptr<CWorkspace>> m_workspaces;
     CWorkspace* m_pWork = nullptr;

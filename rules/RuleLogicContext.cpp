@@ -10,7 +10,10 @@
 #include "rules/RuleLogic.h"
 
 void CRuleLogic::SetContext(CEquipment* item) {
-    if (static_cast<CObject*>(item) == m_pObject && SiteOf(item) == m_pSite) return;
+    // A moved item (another container or path) must not keep the old pointers.
+    if (item && item == m_pItem && static_cast<CObject*>(item) == m_pObject && SiteOf(item) == m_pSite &&
+        item->m_nContainerId == m_nContextContainerId && item->m_nExtLinkId == m_nContextExtLinkId)
+        return;
     ComputeContext(item);
 }
 
@@ -22,7 +25,14 @@ void CRuleLogic::ComputeContext(CEquipment* item) {
     m_pRecord = nullptr;
     m_pPath = nullptr;
     m_pSite = nullptr;
-    if (!item) return;
+    m_nContextContainerId = item ? item->m_nContainerId : 0;
+    m_nContextExtLinkId = item ? item->m_nExtLinkId : 0;
+    if (!item) {
+        // Also called before the document's records are deleted: forget them all.
+        m_pSystem = nullptr;
+        m_pDesign = nullptr;
+        return;
+    }
     CSiteDesignSet* designSet = item->m_pDesignSet;
     const CVoklaDocCore* doc = theApp.m_pDoc;
     if (item->m_nExtLinkId != 0 && doc) m_pPath = doc->FindPathById(item->m_nExtLinkId);

@@ -1,33 +1,825 @@
-// References of rule texts: the keyword tree, the walk of a dotted reference
-// to an object and a field, and the reading and writing of fields.
+// References of rule texts: the walk of a dotted reference through the keyword
+// tree to an object, and the reading and writing of the field it names.
 
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+
+#include "base/Time.h"
+#include "catalog/Part.h"
+#include "catalog/Port.h"
+#include "catalog/ProductSpecSet.h"
+#include "catalog/Property.h"
+#include "control/HalcyrinApp.h"
+#include "foundation/CurrencyTable.h"
+#include "foundation/TagVal.h"
+#include "pricing/DesignEffort.h"
 #include "project/Equipment.h"
+#include "project/IntegrationData.h"
+#include "project/Organization.h"
+#include "project/Path.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
+#include "project/System.h"
+#include "project/VoklaDoc.h"
 #include "rules/RuleLogic.h"
+#include "rules/RuleLogicInternal.h"
 
-int CRuleLogic::LookupKeyword(const CString& fragment, int& scopeId, int& fieldId, int firstRow, int endRow) {
-    (void)fragment;
-    (void)firstRow;
-    (void)endRow;
-    scopeId = 0;
-    fieldId = 0;
-    return -1;
+using namespace rules_detail;
+
+namespace {
+
+// Keyword ids (scopes 1-16, objects 100-117, fields 200-323).
+enum : int {
+    KW_EQUIP = 1, KW_SYSTEM = 2, KW_DESIGN = 3, KW_PATH = 4, KW_SITE = 5, KW_RACKDOM = 6, KW_PARENT = 7,
+    KW_CHLDDOM = 8, KW_PLUGDOM = 9, KW_PORTDOM = 10, KW_RACKMATE = 11, KW_DEPLOY = 12, KW_PRINT = 13, KW_ORG = 14,
+    KW_OTHER = 15, KW_ADVANCED = 16,
+    KW_ENV = 100, KW_PORT = 101, KW_PROP = 102, KW_OPT = 103, KW_PROGRP = 104, KW_OWNER = 105, KW_CUSTOMER = 106,
+    KW_CLIENT = 107, KW_CONTACT = 108, KW_BILLTO = 109, KW_SHIPTOLOC = 110, KW_SHIPTOCONT = 111, KW_USER = 112,
+    KW_INT = 113, KW_MAINLOC = 114, KW_RADIO = 117,
+    KW_PART = 200, KW_HEIGHT = 201, KW_WIDTH = 202, KW_DEPTH = 203, KW_CHILDQTY = 204, KW_RACKING = 205,
+    KW_RACKPOSV = 206, KW_RACKPOSH = 207, KW_ORGNAME = 208, KW_ORGSHORTNAME = 209, KW_ORGWEB = 210,
+    KW_ORGLOGO = 211, KW_ADDR1 = 212, KW_ADDR2 = 213, KW_CITY = 214, KW_STATE = 215, KW_COUNTRY = 216,
+    KW_ZIP = 217, KW_MAINPHONE = 218, KW_MAINFAX = 219,
+    KW_LDATE = 239, KW_MDATE = 240, KW_SDATE = 241, KW_YEAR4 = 247, KW_YEAR2 = 248, KW_QUART = 249,
+    KW_MONTHNUM = 250, KW_MONTHS = 251, KW_MONTHL = 252, KW_DAY = 253, KW_DAY_YR = 254, KW_HOUR12 = 255,
+    KW_HOUR24 = 256, KW_MINUTE = 257, KW_SECOND = 258,
+    KW_ID = 259, KW_TYPE = 260, KW_LABEL = 261, KW_VERSION = 262, KW_PAYMENT = 263, KW_SHIPPING = 264,
+    KW_DELIVERY = 265, KW_EXPDAYS = 266, KW_CURRENCY = 267, KW_COMMENT = 268, KW_PRIMECONTACT = 269,
+    KW_TECHCONTACT = 270, KW_NAME = 271, KW_LOC = 272, KW_DESC = 273, KW_CNTRY = 274, KW_UNITS = 275,
+    KW_INTDEPTH = 276, KW_EXTDEPTH = 277, KW_INTWIDTH = 278, KW_EXTWIDTH = 279, KW_INTHEIGHT = 280,
+    KW_EXTHEIGHT = 281, KW_MOUNTTYPE = 282, KW_ENCTYPE = 283, KW_VERTUNIT = 284, KW_FACTINTEG = 285,
+    KW_PARTQTY = 286, KW_MSGINFO = 287, KW_MSGWARN = 288, KW_MSGERROR = 289, KW_MEMLOC1 = 291, KW_MEMLOC2 = 292,
+    KW_APP = 294, KW_USAGE = 295, KW_FILTER = 296, KW_FILTHIDE = 298, KW_ADV_VERSION = 299, KW_INVOLTMIN = 300,
+    KW_INVOLTMAX = 301, KW_INTQTYMULT = 303, KW_MAXTAGTAG = 304, KW_PROP_PARTID = 305, KW_PTAG = 306,
+    KW_PROP_FLAGT = 307, KW_PROP_FLAGF = 308, KW_PROP_TOK = 309, KW_OPT_DESC = 310, KW_OPT_PARTID = 311,
+    KW_OPT_FLAGT = 312, KW_OPT_FLAGF = 313, KW_OPT_TOK = 314, KW_PORT_STATE = 315, KW_CBL_LEN = 316,
+    KW_CORESIG = 317, KW_CON_LBL1 = 318, KW_CON_LBL2 = 319, KW_PORT_PARTID = 320, KW_PARTID_F = 321,
+    KW_PARTID_L = 322,
+};
+
+constexpr int32_t kFactoryIntegrationProperty = 1000012;
+constexpr int32_t kMountingProperty = 1000009;
+constexpr uint32_t kEquipFlag2RuleChild = 0x20;
+constexpr uint32_t kEquipFlag2Reordered = 0x100;
+constexpr uint32_t kPropFlag2LogPart = 0x8;
+constexpr uint32_t kOptFlagLogPart = 0x80000;
+
+template <class T>
+T* As(CObject* object) {
+    return dynamic_cast<T*>(object);
 }
 
-CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, int& fieldId) {
-    (void)reference;
-    scopeId = 0;
-    fieldId = 0;
+CProperty* FindIn(const CTypedPtrArray<CProperty>& list, int32_t id) {
+    for (CProperty* property : list)
+        if (property && property->m_nPropertyId == id) return property;
     return nullptr;
 }
+
+CIntegrationData* FindTarget(const CTypedPtrArray<CIntegrationData>& list, int32_t target) {
+    for (CIntegrationData* entry : list)
+        if (entry && entry->m_nTarget == target) return entry;
+    return nullptr;
+}
+
+void SetText(CString& out, const wchar_t* text) { out.str().assign(text); }
+
+// The part id a property selects: its current option's, else its own.
+int32_t SelectedPartId(CProperty* property) {
+    CPropertyOption* option = property->FindOption(ReadInt32(property->m_strCode.GetString()));
+    if (option && option->m_nPartId) return option->m_nPartId;
+    return property->m_nPartId;
+}
+
+// One of the three message texts of an item: appended by the two markers,
+// replaced otherwise.
+void WriteMessageText(CString& text, const CString& value) {
+    int at = value.Find(L"$ADDYCR$");
+    if (at >= 0) {
+        CString add = value;
+        add.str().replace(size_t(at), 8, text.IsEmpty() ? L"" : L"\r\n");
+        text += add;
+        return;
+    }
+    at = value.Find(L"$ADDNCR$");
+    if (at >= 0) {
+        CString add = value;
+        add.str().erase(size_t(at), 8);
+        text += add;
+        return;
+    }
+    text = value;
+}
+
+void FormatNow(CString& out, const char* format) {
+    struct tm local {};
+    CTime(CurrentTime()).GetLocalTm(local);
+    char buffer[64];
+    const size_t n = strftime(buffer, sizeof buffer, format, &local);
+    out = CString(std::string(buffer, n).c_str());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The walk
+
+CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, int& fieldId) {
+    scopeId = 0;
+    fieldId = 0;
+    m_nRefNumber = 0;
+    m_bRefParseError = 0;
+    m_pRefProperty = nullptr;
+    m_pRefOwner = nullptr;
+    if (reference.GetLength() < 3) return nullptr;
+
+    CObject* object = nullptr;
+    switch (m_nContext) {
+    case RULE_CONTEXT_SYSTEM: object = m_pSystem; break;
+    case RULE_CONTEXT_DESIGN: object = m_pDesign; break;
+    case RULE_CONTEXT_SITE: object = m_pSite; break;
+    case RULE_CONTEXT_PATH: object = m_pPath; break;
+    case RULE_CONTEXT_ORG: object = m_pOrganization; break;
+    default: object = m_pItem; break;
+    }
+    m_pObject = m_pItem;
+
+    // The text between the two '$'.
+    const wchar_t* text = reference.GetString();
+    int begin = 0, end = reference.GetLength();
+    if (text[begin] == L'$') ++begin;
+    const int close = reference.Find(L'$', begin);
+    if (close >= 0) end = close;
+
+    CWorkspace& ws = Work();
+    int first = 0, last = 16;
+    int pos = begin;
+    while (pos <= end) {
+        int dot = pos;
+        while (dot < end && text[dot] != L'.') ++dot;
+        Assign(ws.scratch, text + pos, dot - pos, kTextSize);
+        pos = dot + 1;
+
+        int n = LookupKeyword(ws.scratch, scopeId, fieldId, first, last);
+        if (n == -1) {
+            m_bRefParseError = 1;
+            return nullptr;
+        }
+        if (m_nSubItem && fieldId != KW_OPT) n = int(uint32_t(m_nSubItem) << 16 | (uint32_t(n) & 0xFFFF));
+        m_nRefNumber = n;
+        if (const int open = ws.scratch.Find(L'['); open >= 0) m_nRefTag = ReadInt32(ws.scratch.GetString() + open + 1);
+
+        CEquipment* current = As<CEquipment>(m_pObject);
+        const int id = fieldId ? fieldId : scopeId;
+        switch (id) {
+        case KW_SYSTEM:
+            m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+            object = m_pSystem;
+            break;
+        case KW_DESIGN:
+            m_pDesign = theApp.m_pDoc ? theApp.m_pDoc->m_pCurrentDesign : nullptr;
+            object = m_pDesign;
+            break;
+        case KW_PATH: object = m_pPath; break;
+        case KW_SITE: object = m_pSite; break;
+        case KW_RACKDOM: object = m_pContainer; break;
+        case KW_PARENT: {
+            CEquipment* parent = nullptr;
+            if (current && current->m_pDesignSet && current->m_nParent)
+                parent = current->m_pDesignSet->FindEquipmentById(current->m_nParent, false);
+            m_pObject = parent;
+            object = parent;
+            break;
+        }
+        case KW_CHLDDOM:
+        case KW_PLUGDOM: {
+            const int number =
+                (m_dwIterationControl & RULE_ITER_FOR_EACH) ? ++m_nIterationIndex : int(m_dwIterationControl & 0xFF);
+            CEquipment* found = nullptr;
+            if (current && id == KW_CHLDDOM && current->m_pDesignSet) {
+                for (CEquipment* e : current->m_pDesignSet->m_equipment) {
+                    if (e && e->m_nParent == current->m_nEquipmentId && e->m_nProductId == n &&
+                        e->m_nChildNumber == number) {
+                        found = e;
+                        break;
+                    }
+                }
+            } else if (current && id == KW_PLUGDOM && number > 0) {
+                if (m_dwIterationControl & RULE_ITER_SLOT_PORT) {
+                    CPort* slot = current->FindPort(uint32_t(number), true);
+                    if (slot && slot->m_pPlugin && slot->m_pPlugin->m_nProductId == n) found = slot->m_pPlugin;
+                } else {
+                    found = current->FindPlugin(n, number, 0);
+                }
+            }
+            if (!found) m_nIterationIndex = 0;
+            m_pObject = found;
+            object = found;
+            break;
+        }
+        case KW_PORTDOM:
+        case KW_PORT:
+            m_pPort = current ? current->FindPort(uint32_t(n), true) : nullptr;
+            object = m_pPort;
+            break;
+        case KW_PRINT: object = m_pPrint; break;
+        case KW_ORG: object = m_pOrganization; break;
+        case KW_ENV:
+        case KW_PROP: {
+            CProperty* property = nullptr;
+            if (CEquipment* item = As<CEquipment>(object)) {
+                property = item->FindProperty(n);
+                m_pRefOwner = item;
+            } else if (CSystem* system = As<CSystem>(object)) {
+                property = FindIn(system->m_properties, n);
+            } else if (CDesignEffort* design = As<CDesignEffort>(object)) {
+                property = design->FindProperty(n);
+            } else if (CPath* path = As<CPath>(object)) {
+                property = FindIn(path->m_properties, n);
+            } else if (COrganization* org = As<COrganization>(object)) {
+                property = FindIn(org->m_properties, n);
+            }
+            m_pRecord = property;
+            object = property;
+            break;
+        }
+        case KW_OPT: {
+            CProperty* property = As<CProperty>(object);
+            m_pRefProperty = property;
+            CPropertyOption* option = property ? property->FindOption(n) : nullptr;
+            m_pRecord = option;
+            object = option;
+            break;
+        }
+        case KW_PROGRP: {
+            CProperty* property = current ? current->FindProperty(n, true) : nullptr;
+            m_pRefOwner = current;
+            m_pRecord = property;
+            object = property;
+            break;
+        }
+        case KW_OWNER:
+        case KW_CUSTOMER:
+        case KW_CONTACT:
+        case KW_BILLTO:
+        case KW_SHIPTOLOC:
+        case KW_SHIPTOCONT:
+        case KW_CLIENT:  // the deployment settings name no client organisation yet
+            object = nullptr;
+            break;
+        case KW_USER:
+            // The user's fields read as empty; only whether there is one matters.
+            if (!theApp.m_pUser) object = nullptr;
+            break;
+        case KW_INT: {
+            CIntegrationData* entry = nullptr;
+            if (CSystem* system = As<CSystem>(object))
+                entry = FindTarget(system->m_integrationData, n);
+            else if (CPath* path = As<CPath>(object))
+                entry = FindTarget(path->m_integrationData, n);
+            m_pRecord = entry;
+            object = entry;
+            break;
+        }
+        case KW_MAINLOC: {
+            COrganization* org = As<COrganization>(object);
+            object = org ? org->FindLocation(-1) : nullptr;
+            break;
+        }
+        default: break;  // scopes that keep the object, and the fields
+        }
+        // Dates and the constant fields need no object.
+        if (!object && scopeId != KW_OTHER && scopeId != KW_ADVANCED) return nullptr;
+        if (dot >= end) break;
+    }
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// Fields
 
 void CRuleLogic::AccessField(const CString& reference, CString& value, int mode) {
     m_pObject = m_pItem;
     m_pPort = nullptr;
     m_pRecord = nullptr;
-    m_bSetGroup = reference.Find(L"SG-PROP") >= 0;
+    m_bSetGroup = 0;
     if (m_fieldHandler) {
+        m_bSetGroup = reference.Find(L"SG-PROP") >= 0;
         m_fieldHandler(reference, value, mode);
         return;
     }
-    if (mode == RULE_MODE_READ) value.Empty();
+    CWorkspace& ws = Work();
+    Assign(ws.reference, reference, kTextSize);
+    const int sg = ws.reference.Find(L"SG-PROP");
+    if (sg >= 0) {
+        m_bSetGroup = 1;
+        Erase(ws.reference, sg, 3);
+    }
+    const bool read = mode == RULE_MODE_READ;
+    int scope = 0, field = 0;
+    CObject* object = ResolveReference(ws.reference, scope, field);
+    if (read) value.Empty();
+    if (!object && scope != KW_OTHER && scope != KW_ADVANCED) {
+        if (!m_bRefParseError && !IsSilentMiss(ws.reference, scope)) ReportMissingObject(ws.reference);
+        m_pObject = m_pItem;
+        return;
+    }
+    if (field == KW_ENV || field == KW_PROP || field == KW_OPT || field == KW_PROGRP ||
+        (field >= KW_PROP_PARTID && field <= KW_OPT_TOK))
+        PropertyField(field, scope, value, mode);
+    else if (field >= 315 && field <= 322)
+        PortField(field, value, mode);
+    else
+        ObjectField(field, scope, object, value, mode);
+    m_pObject = m_pItem;
+}
+
+bool CRuleLogic::IsSilentMiss(const CString& reference, int scope) const {
+    switch (scope) {
+    case KW_RACKDOM:
+    case KW_PARENT:
+    case KW_CHLDDOM:
+    case KW_PLUGDOM: return true;
+    case KW_SYSTEM: return reference.Find(L".OWNER") >= 0;
+    case KW_DESIGN: return reference.Find(L".CUSTOMER") >= 0;
+    case KW_PATH: return !m_pPath || reference.Find(L".INT") >= 0;
+    default: return false;
+    }
+}
+
+void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
+    const bool read = mode == RULE_MODE_READ;
+    CEquipment* owner = m_pRefOwner;
+    if (field == KW_ENV || field == KW_PROP) {
+        CProperty* property = As<CProperty>(m_pRecord);
+        if (!property) return;
+        if (read) {
+            if (m_bTagMarker) {
+                uint64_t mask = property->m_qwFilters;
+                if (property->IsList()) {
+                    CPropertyOption* option = property->FindOption(ReadInt32(property->m_strCode.GetString()));
+                    mask = option ? option->m_qwFilters : 0;
+                }
+                WriteUInt64(value, mask);
+            } else {
+                value = m_bOptionMarker ? property->m_strCode : property->m_strValue;
+            }
+            return;
+        }
+        if (mode == RULE_MODE_RESTORE) {
+            property->RestoreDefault();
+            return;
+        }
+        if (m_dwEffectFlags & RULE_EFFECT_POSAFT) {
+            if (!owner) return;
+            const int32_t after = ReadInt32(value.GetString());
+            int from = -1, to = -1;
+            for (int i = 0; i < owner->m_properties.GetSize(); ++i) {
+                if (owner->m_properties[i] == property) from = i;
+                if (owner->m_properties[i] && owner->m_properties[i]->m_nPropertyId == after) to = i;
+            }
+            if (from < 0 || to < 0 || from == to) return;
+            CProperty* anchor = owner->m_properties[to];
+            property->m_nGroupId = anchor->m_nGroupId;
+            property->m_strGroupLabel = anchor->m_strGroupLabel;
+            property->m_nGroupSequence = anchor->m_nGroupSequence;
+            if (from != to + 1) {
+                CProperty* moved = owner->m_properties.Detach(from);
+                if (from < to) --to;
+                owner->m_properties.InsertAt(to + 1, moved);
+            }
+            if (!m_bTrueCondition) owner->m_dwEquipFlags2 |= kEquipFlag2Reordered;
+            return;
+        }
+        property->SetValue(value, m_bOptionMarker != 0, m_dwEffectFlags, owner);
+        if (m_bSetGroup && owner) {
+            const int32_t master = property->m_nPropertyId;
+            for (CProperty* member : owner->m_properties)
+                if (member && member != property && member->m_nMasterId == master)
+                    member->SetValue(value, m_bOptionMarker != 0, m_dwEffectFlags, owner);
+        }
+        if (m_pItem && scope == KW_CHLDDOM) m_pItem->m_bRevalidateChildren = 1;
+        if (m_pItem && scope == KW_PLUGDOM) m_pItem->m_bRevalidatePlugins = 1;
+        return;
+    }
+    if (field == KW_PROGRP) {
+        CProperty* first = As<CProperty>(m_pRecord);
+        if (!first || !owner) return;
+        const int32_t group = first->m_nGroupId;
+        if (read) {
+            for (CProperty* p : owner->m_properties)
+                if (p && p->m_nGroupId == group) value = p->m_strGroupLabel;
+            return;
+        }
+        if (mode != RULE_MODE_APPLY) return;
+        for (CProperty* p : owner->m_properties) {
+            if (!p || p->m_nGroupId != group) continue;
+            if (!(m_dwEffectFlags & RULE_EFFECT_NOCHANGE))
+                p->m_strGroupLabel = value.IsEmpty() ? CString(L"[no label]") : value;
+            if (m_dwEffectFlags & RULE_EFFECT_LOCK) p->m_dwPropFlagsCur |= PROPFLAG_READONLY;
+            if (m_dwEffectFlags & RULE_EFFECT_HIDE) p->m_dwPropFlagsCur |= PROPFLAG_HIDDEN;
+        }
+        return;
+    }
+    if (field == KW_OPT) {
+        CPropertyOption* option = As<CPropertyOption>(m_pRecord);
+        CProperty* property = m_pRefProperty;
+        if (!option) return;
+        if (read) {
+            value = option->m_strLabel;
+            return;
+        }
+        if (mode != RULE_MODE_APPLY || !property) return;
+        if (m_dwEffectFlags & RULE_EFFECT_POSAFT) {
+            const int32_t after = ReadInt32(value.GetString());
+            int from = -1, to = -1;
+            for (int i = 0; i < property->m_options.GetSize(); ++i) {
+                if (property->m_options[i] == option) from = i;
+                if (property->m_options[i] && property->m_options[i]->m_nOptionId == after) to = i;
+            }
+            if (from < 0 || to < 0 || from == to) return;
+            if (from != to + 1) {
+                CPropertyOption* moved = property->m_options.Detach(from);
+                if (from < to) --to;
+                property->m_options.InsertAt(to + 1, moved);
+            }
+            property->m_dwFlags2 |= PROPFLAG2_REORDER_OPTIONS;
+            return;
+        }
+        option->m_strLabel = value;
+        CString code;
+        WriteInt(code, option->m_nOptionId);
+        if (property->m_strCode == code) property->m_strValue = value;
+        return;
+    }
+
+    // Fields of a property (305-309) or of an option (310-314).
+    CProperty* property = As<CProperty>(m_pRecord);
+    CPropertyOption* option = As<CPropertyOption>(m_pRecord);
+    const bool ofOption = field >= KW_OPT_DESC;
+    if (ofOption ? !option : !property) return;
+    const int32_t v = ReadInt32(value.GetString());
+    switch (field) {
+    case KW_PROP_PARTID:
+    case KW_OPT_PARTID: {
+        int32_t& partId = ofOption ? option->m_nPartId : property->m_nPartId;
+        if (read) {
+            WriteInt(value, partId);
+        } else if (mode == RULE_MODE_APPLY) {
+            const bool log = ofOption ? (option->m_dwFlags & kOptFlagLogPart) : (property->m_dwFlags2 & kPropFlag2LogPart);
+            if (log && owner) owner->m_strPartSubstitution.AppendFormat(L"%d,%d|", partId, v);
+            partId = v;
+        }
+        break;
+    }
+    case KW_PTAG:
+        if (read && theApp.m_pProductSpecSet) {
+            CPart* part = theApp.m_pProductSpecSet->GetPart(SelectedPartId(property));
+            CTagVal* tag = part ? part->FindTagValue(uint32_t(m_nRefTag)) : nullptr;
+            if (tag) value = tag->m_strValue;
+        }
+        break;
+    case KW_PROP_FLAGT:
+    case KW_PROP_FLAGF: {
+        if (mode != RULE_MODE_APPLY) break;
+        const bool set = field == KW_PROP_FLAGT;
+        uint32_t flags2 = uint32_t(v) & 0x7;
+        if (v & 0x10) flags2 |= PROPFLAG2_FROM_CATALOG;
+        uint32_t def = 0;
+        if (v & 0x20) def |= 0x40;
+        if (v & 0x40) def |= 0x4000;
+        if (v & 0x80) def |= 0x8000;
+        if (v & 0x100) def |= 0x100000;
+        if (v & 0x200) def |= 0x200000;
+        if (set) {
+            property->m_dwFlags2 |= flags2;
+            property->m_dwPropFlagsDef |= def;
+            if (v & 0x100) property->m_dwPropFlagsDef &= ~0x200000u;
+            if (v & 0x200) property->m_dwPropFlagsDef &= ~0x100000u;
+        } else {
+            property->m_dwFlags2 &= ~flags2;
+            property->m_dwPropFlagsDef &= ~def;
+        }
+        // The generated properties are expanded again with the generated-property work.
+        break;
+    }
+    case KW_PROP_TOK:
+        if (read) {
+            CPropertyOption* current = property->FindOption(ReadInt32(property->m_strCode.GetString()));
+            if (current) value = current->m_strToken;
+        }
+        break;
+    case KW_OPT_DESC:
+        if (read)
+            value = option->m_strTooltip;
+        else
+            option->m_strTooltip = value;
+        break;
+    case KW_OPT_FLAGT:
+    case KW_OPT_FLAGF:
+        if (mode != RULE_MODE_APPLY) break;
+        if (field == KW_OPT_FLAGT)
+            option->m_dwFlags |= (uint32_t(v) & 0x7) << 16;
+        else
+            option->m_dwFlags &= ~((uint32_t(v) & 0x7) << 16);
+        break;
+    case KW_OPT_TOK:
+        if (read)
+            value = option->m_strToken;
+        else if (mode == RULE_MODE_APPLY)
+            option->m_strToken = value;
+        break;
+    default: break;
+    }
+}
+
+void CRuleLogic::PortField(int field, CString& value, int mode) {
+    CPort* port = m_pPort;
+    if (!port) return;
+    const bool read = mode == RULE_MODE_READ;
+    switch (field) {
+    case KW_PORT_STATE: SetText(value, port->m_bConnected ? L"1" : L"0"); break;
+    case KW_CBL_LEN:
+        // Ports carry no connection object yet: the port's own length.
+        if (!port->m_pConnection && (port->m_dwFlags & 0x4)) WriteDouble(value, port->m_fCableLength);
+        break;
+    case KW_CORESIG: break;  // no connection object, and no port accepts consumables yet
+    case KW_CON_LBL1:
+    case KW_CON_LBL2: {
+        const int index = field == KW_CON_LBL1 ? 0 : 1;
+        if (index >= port->m_connectors.GetSize()) break;
+        CPortConnector* connector = port->m_connectors[index];
+        if (!connector) break;
+        if (read) {
+            value = connector->m_strLabel;
+        } else {
+            connector->m_strLabel = value;
+            port->m_dwFlags |= 0x10;
+        }
+        break;
+    }
+    case KW_PORT_PARTID:
+        if (port->m_pPlugin) WriteInt(value, port->m_pPlugin->m_nPartId);
+        break;
+    default: break;  // PARTID_F, PARTID_L: the trace of connections comes with the connection upkeep
+    }
+}
+
+void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& value, int mode) {
+    const bool read = mode == RULE_MODE_READ;
+    CEquipment* item = As<CEquipment>(m_pObject);
+    const int32_t n = m_nRefNumber;
+    switch (field) {
+    // The item.
+    case KW_PART:
+        if (item && mode == RULE_MODE_APPLY) item->SetPart(ReadInt32(value.GetString()), false);
+        return;
+    case KW_HEIGHT:
+    case KW_WIDTH:
+    case KW_DEPTH:
+        if (item && read)
+            WriteDouble(value, field == KW_HEIGHT  ? item->m_fPartHeight
+                               : field == KW_WIDTH ? item->m_fPartWidth
+                                                   : item->m_fPartDepth);
+        return;
+    case KW_CHILDQTY:
+        if (item && read && item->m_pDesignSet) {
+            int count = 0;
+            for (CEquipment* e : item->m_pDesignSet->m_equipment)
+                if (e && e->m_nParent == item->m_nEquipmentId && e->m_nProductId == n) ++count;
+            WriteInt(value, count);
+        }
+        // A wanted count comes with the child-count upkeep.
+        return;
+    case KW_INTQTYMULT:
+        if (item && mode == RULE_MODE_APPLY) item->m_wItemQuantity = uint16_t(ReadInt32(value.GetString()));
+        return;
+    case KW_RACKING:
+        if (!item) return;
+        if (read)
+            WriteInt(value, item->m_nMounting);
+        else
+            item->SetPropertyById(kMountingProperty, value, value);
+        return;
+    case KW_RACKPOSV:
+    case KW_RACKPOSH: {
+        if (!item) return;
+        double& position = field == KW_RACKPOSV ? item->m_fSvPositionY : item->m_fSvPositionX;
+        if (read) {
+            if (item->m_nContainerId)
+                WriteDouble(value, position);
+            else
+                SetText(value, L"-1");
+        } else if (item->m_nContainerId) {
+            position = ReadDouble(value.GetString());
+        }
+        return;
+    }
+    case KW_RADIO:
+        if (item && mode != RULE_MODE_APPLY && n >= 1 && n <= item->m_radios.GetSize()) {
+            const CRadioData* radio = item->m_radios[n - 1];
+            const wchar_t* band = L"";
+            switch (radio ? radio->m_nBand : 0) {
+            case 1: band = L"2GHZ"; break;
+            case 2: band = L"5GHZ"; break;
+            case 3: band = L"BT"; break;
+            case 4: band = L"60GHZ"; break;
+            case 5: band = L"6GHZ"; break;
+            case 9: band = L"MON"; break;
+            default: break;
+            }
+            SetText(value, band);
+        }
+        // The radio settings of a write come with the radio work.
+        return;
+    case KW_MSGINFO:
+    case KW_MSGWARN:
+    case KW_MSGERROR:
+        if (item) {
+            CString& text = field == KW_MSGINFO   ? item->m_strInfoText
+                            : field == KW_MSGWARN ? item->m_strWarningText
+                                                  : item->m_strRuleMessage;
+            WriteMessageText(text, value);
+        }
+        if (read) value.Empty();
+        return;
+    case KW_MEMLOC1:
+    case KW_MEMLOC2: {
+        CString& cell = field == KW_MEMLOC1 ? m_szMemory1 : m_szMemory2;
+        if (read) {
+            value = cell;
+        } else {
+            const int kept = value.GetLength() < kCellSize - 1 ? value.GetLength() : kCellSize - 1;
+            Assign(cell, value.GetString(), kept, kCellSize);
+        }
+        return;
+    }
+    case KW_FILTER:
+    case KW_FILTHIDE:
+        if (item) {
+            CRuleGroupState* entry = nullptr;
+            for (CRuleGroupState* g : item->m_ruleGroups)
+                if (g && g->m_nKey == m_nSubItem) entry = g;
+            if (!entry) {
+                entry = new CRuleGroupState();
+                entry->m_nKey = m_nSubItem;
+                item->m_ruleGroups.Add(entry);
+            }
+            const uint64_t bits = ReadUInt64(value.GetString());
+            if (field == KW_FILTER)
+                entry->m_qwEnabledMask |= bits;
+            else
+                entry->m_qwEnabledMask &= ~bits;
+        }
+        if (read) value.Empty();
+        return;
+    case KW_MAXTAGTAG:
+        // The option-dependency update comes with the option limits.
+        if (read) value.Empty();
+        return;
+    case KW_PARTQTY:
+        // A read adds nothing: conditions name it on every validation.
+        if (read) return;
+        if (m_nContext == RULE_CONTEXT_DESIGN && m_pDesign) {
+            m_pDesign->AddMiscPart(ReadDouble(value.GetString()), n);
+        } else {
+            CSiteDesignSet* set = m_pSite ? m_pSite->m_pDesignSet : (m_pItem ? m_pItem->m_pDesignSet : nullptr);
+            if (set) set->AddMiscPartForPart(ReadDouble(value.GetString()), n);
+        }
+        return;
+    case KW_INVOLTMIN:
+        if (item) WriteInt(value, item->m_wInputVoltageMin);
+        return;
+    case KW_INVOLTMAX:
+        if (item) WriteInt(value, item->m_wInputVoltageMax);
+        return;
+    case KW_USAGE:
+        if (!item)
+            SetText(value, L"1");
+        else if ((item->m_dwEquipFlags2 & kEquipFlag2RuleChild) || m_nSubItem)
+            SetText(value, L"2");
+        else if (item->IsStandalonePlugin())
+            SetText(value, L"4");
+        else if (item->IsMergedPlugin())
+            SetText(value, L"3");
+        else
+            SetText(value, L"1");
+        return;
+    case KW_APP: SetText(value, L"4"); return;
+    case KW_ADV_VERSION: value.Format(L"%.3f%s", 5.6, L"c"); return;
+
+    // The enclosure: always the current item's container.
+    case KW_INTDEPTH:
+    case KW_EXTDEPTH:
+    case KW_INTWIDTH:
+    case KW_EXTWIDTH:
+    case KW_INTHEIGHT:
+    case KW_EXTHEIGHT:
+    case KW_MOUNTTYPE:
+    case KW_ENCTYPE:
+    case KW_VERTUNIT:
+    case KW_FACTINTEG: {
+        const CEquipment* c = m_pContainer;
+        if (!c) return;
+        switch (field) {
+        case KW_INTDEPTH: WriteDouble(value, c->m_fDepth - c->m_fTrimBack - c->m_fTrimFront); break;
+        case KW_EXTDEPTH: WriteDouble(value, c->m_fDepth); break;
+        case KW_INTWIDTH: WriteDouble(value, c->m_fWidth - c->m_fTrimLeft - c->m_fTrimRight); break;
+        case KW_EXTWIDTH: WriteDouble(value, c->m_fWidth); break;
+        case KW_INTHEIGHT: WriteDouble(value, c->m_fHeight - c->m_fTrimTop - c->m_fTrimBottom); break;
+        case KW_EXTHEIGHT: WriteDouble(value, c->m_fHeight); break;
+        case KW_MOUNTTYPE: WriteInt(value, c->m_nMountType); break;
+        case KW_ENCTYPE: WriteInt(value, c->m_nEnclType); break;
+        case KW_VERTUNIT: WriteDouble(value, c->m_fVertUnit); break;
+        default:
+            if (const CProperty* p = c->FindProperty(kFactoryIntegrationProperty)) value = p->m_strCode;
+            break;
+        }
+        return;
+    }
+    default: break;
+    }
+
+    // System header, design, site, organisation, location, integration data, dates: read-only.
+    CSystem* system = As<CSystem>(object);
+    CDesignEffort* design = As<CDesignEffort>(object);
+    switch (field) {
+    case KW_ID:
+        if (scope == KW_SYSTEM && system)
+            WriteInt(value, int32_t(system->m_dwSystemId & 0x1FFFFF));
+        else if (scope == KW_DESIGN && design)
+            WriteInt(value, design->m_nDesignId);
+        else if (COrganization* org = As<COrganization>(object))
+            WriteInt(value, org->m_nOrgId);
+        return;
+    case KW_NAME: if (system) value = system->m_strName; return;
+    case KW_LOC: if (system) value = system->m_strLocation; return;
+    case KW_DESC: if (system) value = system->m_strDescription; return;
+    case KW_CNTRY: if (system) WriteInt(value, system->m_nCountry); return;
+    case KW_UNITS: if (system) SetText(value, system->m_nDistUnit == 2 ? L"302" : L"301"); return;
+    case KW_LABEL:
+        if (design)
+            value = design->m_strLabel;
+        else if (CSite* site = As<CSite>(object))
+            value = site->m_strName;
+        return;
+    case KW_TYPE:
+        if (design) {
+            static const wchar_t* const kTypes[] = {L"Proposal", L"Sales Order", L"Change Order"};
+            if (design->m_nType >= 0 && design->m_nType <= 2) SetText(value, kTypes[design->m_nType]);
+        }
+        return;
+    case KW_VERSION: if (design) value = design->m_strRev; return;
+    case KW_PAYMENT: if (design) value = design->m_strPayment; return;
+    case KW_SHIPPING: if (design) value = design->m_strShipping; return;
+    case KW_DELIVERY: if (design) value = design->m_strDelivery; return;
+    case KW_COMMENT: if (design) value = design->m_strComment; return;
+    case KW_EXPDAYS: if (design) WriteInt(value, design->m_nExpDays); return;
+    case KW_CURRENCY: if (design) value = GetCurrencyName(design->m_nCurrency); return;
+    case KW_ORGNAME:
+    case KW_ORGSHORTNAME:
+    case KW_ORGWEB:
+        if (COrganization* org = As<COrganization>(object))
+            value = field == KW_ORGNAME ? org->m_strName : field == KW_ORGSHORTNAME ? org->m_strShortName : org->m_strWeb;
+        return;
+    case KW_ADDR1:
+    case KW_ADDR2:
+    case KW_CITY:
+    case KW_STATE:
+    case KW_COUNTRY:
+    case KW_ZIP:
+    case KW_MAINPHONE:
+    case KW_MAINFAX:
+        if (CAddress* a = As<CAddress>(object)) {
+            const CString* texts[] = {&a->m_strAddr1,   &a->m_strAddr2,    &a->m_strCity,  &a->m_strState,
+                                      &a->m_strCountry, &a->m_strPostCode, &a->m_strPhone, &a->m_strFax};
+            value = *texts[field - KW_ADDR1];
+        }
+        return;
+    case KW_INT:
+        if (CIntegrationData* entry = As<CIntegrationData>(object)) value = entry->m_strValue;
+        return;
+    default: break;
+    }
+    if (scope != KW_OTHER) return;
+    static const struct {
+        int field;
+        const char* format;
+    } kDates[] = {
+        {KW_LDATE, "%B %d, %Y"}, {KW_MDATE, "%b %d, %y"}, {KW_SDATE, "%m-%d-%y"}, {KW_YEAR4, "%Y"},
+        {KW_YEAR2, "%y"},        {KW_MONTHNUM, "%m"},     {KW_MONTHS, "%b"},      {KW_MONTHL, "%B"},
+        {KW_DAY, "%d"},          {KW_DAY_YR, "%j"},       {KW_HOUR12, "%I"},      {KW_HOUR24, "%H"},
+        {KW_MINUTE, "%M"},       {KW_SECOND, "%S"},
+    };
+    for (const auto& d : kDates) {
+        if (d.field == field) {
+            FormatNow(value, d.format);
+            return;
+        }
+    }
+    if (field == KW_QUART) {
+        struct tm local {};
+        CTime(CurrentTime()).GetLocalTm(local);
+        WriteInt(value, local.tm_mon / 3 + 1);
+    }
 }

@@ -1,0 +1,122 @@
+#pragma once
+// Flag bits, codes and keys of equipment instances, each named once.
+
+#include <cstdint>
+
+// EQUIPFLAGS.
+constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
+constexpr uint32_t EQUIPFLAG_CHILD_2 = 0x2;
+constexpr uint32_t EQUIPFLAG_CHILD_4 = 0x4;
+constexpr uint32_t EQUIPFLAG_CHILD_STANDARD_PROPS = 0x8;  // the child keeps its standard properties visible
+constexpr uint32_t EQUIPFLAG_CHILD_MASK = 0x380F;          // the child-object flags, cleared together
+constexpr uint32_t EQUIPFLAG_GROUPED_PORTS = 0x10;
+constexpr uint32_t EQUIPFLAG_ASPECT_MASK = 0x20 | 0x80 | 0x100 | 0x40000 | 0x80000;  // copied together
+constexpr uint32_t EQUIPFLAG_ASPECT_200 = 0x200;
+constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a child product
+constexpr uint32_t EQUIPFLAG_RULE_10000 = 0x10000;
+constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
+constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
+constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation
+constexpr uint32_t EQUIPFLAG_PART_DEFAULTED = 0x100000;  // the part came from the model
+constexpr uint32_t EQUIPFLAG_EXTENDED_LABEL_ONLY = 0x400000;
+constexpr uint32_t EQUIPFLAG_HIDE_WHEN_RACKED = 0x800000;
+constexpr uint32_t EQUIPFLAG_HIDE_IN_WIRELESS = 0x4000000;
+constexpr uint32_t EQUIPFLAG_HIDE_LABEL = 0x8000000;
+constexpr uint32_t EQUIPFLAG_LABEL_OPTION_MASK = 0x0CC00000;
+constexpr uint32_t EQUIPFLAG_LABEL_TOP = 0x10000000;
+constexpr uint32_t EQUIPFLAG_LABEL_LEFT = 0x20000000;
+constexpr uint32_t EQUIPFLAG_LABEL_RIGHT = 0x40000000;
+constexpr uint32_t EQUIPFLAG_LABEL_LOCATION_MASK = 0x70000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINED_BY_RULE = 0x1000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINED = 0x2000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINE_MASK = 0x3000000;
+constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at full size in the block view
+
+// EQUIPFLAGS2.
+constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
+constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
+constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
+constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
+
+// The user option word: item defaults.
+constexpr uint32_t USEROPT_NO_ADDON_DECLINE = 0x100;
+constexpr int USEROPT_LABEL_OPTION_SHIFT = 24;    // 2 bits
+constexpr int USEROPT_LABEL_LOCATION_SHIFT = 26;  // 2 bits
+constexpr int USEROPT_MOUNTING_SHIFT = 28;        // 3 bits
+// The unit option word.
+constexpr uint32_t USERUNIT_HEAT_BTU = 0x4;
+
+// MOUNTING codes.
+enum EquipmentMounting : int32_t {
+    MOUNTING_UNKNOWN = 0,
+    MOUNTING_RACKED_AUTO = 1,
+    MOUNTING_RACKED_EDGE = 2,
+    MOUNTING_RACKED_CENTER = 3,
+    MOUNTING_DESKTOP = 4,
+    MOUNTING_FLOOR = 5,
+    MOUNTING_WALL = 6,
+    MOUNTING_OUTDOOR = 7,
+    MOUNTING_CEILING = 8,
+};
+
+// PARTFLAGS of access points naming their designed mounting.
+constexpr uint32_t PARTFLAG_DESIGNED_WALL = 0x100000;
+constexpr uint32_t PARTFLAG_DESIGNED_FLOOR = 0x200000;
+constexpr uint32_t PARTFLAG_IMAGE_256 = 0x1000;
+constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;
+
+// Product flags read by instances.
+constexpr uint32_t PRODFLAG_RACK = 0x1;
+constexpr uint32_t PRODFLAG_PASS_THROUGH = 0x2;
+constexpr uint32_t PRODFLAG_NO_LABEL_VALUES = 0x20;
+constexpr uint32_t PRODFLAG_STANDALONE_PLUGIN = 0x40;
+constexpr uint32_t PRODFLAG_IMAGE_MASK = 0x300;
+constexpr uint32_t PRODFLAG_NO_PER_PARENT = 0x400;
+constexpr uint32_t PRODFLAG_PLUGINS_OUT_POWER = 0x800;  // 0x800 << n leaves plug-ins out of key 0x10000 + n
+constexpr uint32_t PRODFLAG_RELOAD_PART = 0x10000;
+constexpr uint32_t MODFLAG_PART_LINE_FIGURES = 0x400;
+constexpr uint32_t MODFLAG_OUT_OF_CONTAINER_POWER = 0x800;  // 0x800 << n leaves the item out of its container's key 0x10000 + n
+constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
+
+// Property FLAGS2 of the part-choosing properties.
+constexpr uint32_t PROPFLAG2_SELECTS_PART = 0x200000;
+constexpr uint32_t PROPFLAG2_SELECTS_SECOND_PART = 0x400000;
+
+// Attribute keys.
+constexpr uint32_t ATTR_POWER = 0x10000;
+constexpr uint32_t ATTR_HEAT = 0x10001;
+constexpr uint32_t ATTR_WEIGHT_SHIP = 0x10002;
+constexpr uint32_t ATTR_WEIGHT_INSTALLED = 0x10003;
+constexpr uint32_t ATTR_MAX_LOAD = 0x10004;
+constexpr int32_t PROPERTYID_MAX_LOAD = 65540;
+constexpr double kWattsToBtuPerHour = 3.41214163313;
+constexpr double kKilogramsPerPound = 0.45359237;
+
+// Options of BuildLabel.
+constexpr uint32_t LABEL_VIEW_MASK = 0xFF;
+constexpr uint32_t LABEL_NO_EXTENDED = 0x100;
+constexpr uint32_t LABEL_PARENT_CONTEXT = 0x200;
+constexpr uint32_t LABEL_LINE_BREAK = 0x400;
+constexpr uint32_t LABEL_SET_MEMBER = 0x800;
+constexpr uint32_t LABEL_NO_NUMBER = 0x1000;
+constexpr uint32_t LABEL_NUMBER_PLUS_MILLION = 0x2000;
+constexpr uint32_t LABEL_SECOND_LINE = 0x4000;
+constexpr uint32_t LABEL_DISPLAY_QUERY = 0x8000;
+constexpr uint32_t LABEL_PLUGIN_CONTEXT_ONLY = 0x10000;
+
+// View kinds.
+constexpr int VIEW_BLOCK = 1;
+constexpr int VIEW_WIRELESS = 2;
+constexpr int VIEW_PLAN = 3;
+constexpr int VIEW_RACK = 4;
+constexpr int kPixelsPerUnit = 236;
+
+// Port keys: EQUIPMENTID in the high 16 bits, the port id in the low 16.
+constexpr uint32_t PORTKEY_NONE_MARKER = 0x4A4D4120;  // never reported when missing
+inline uint32_t MakePortKey(int32_t equipmentId, int32_t portId) {
+    return (uint32_t(equipmentId) << 16) | (uint32_t(portId) & 0xFFFFu);
+}
+inline uint32_t PortKeyOwner(uint32_t key) { return key >> 16; }
+inline uint32_t PortKeyPort(uint32_t key) { return key & 0xFFFFu; }
+// Ids compare by their low 16 bits, as a key holds them (path endpoints are negative).
+inline uint32_t PortKeyIdBits(int32_t id) { return uint32_t(id) & 0xFFFFu; }

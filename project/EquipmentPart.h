@@ -1,0 +1,35 @@
+#pragma once
+// A part line of an equipment instance, produced by the sub-part rules.
+
+#include <cstdint>
+
+#include "base/Object.h"
+
+class CFileXML;
+
+constexpr uint32_t EQPARTFLAG_REUSABLE = 0x10;
+constexpr int32_t EQPART_LAST_COUNTED_SOURCE = 5;  // lines of a higher SOURCE are not counted
+
+class CEquipmentPart : public CObject {
+    DECLARE_DYNAMIC(CEquipmentPart)
+public:
+    CEquipmentPart() = default;
+    CEquipmentPart(const CEquipmentPart&) = default;
+    CEquipmentPart& operator=(const CEquipmentPart&) = default;
+    ~CEquipmentPart() override = default;
+    virtual void Serialize(CFileXML&) {}
+
+    // PRT_QTY + HID_BOM - HID_DES.
+    double GetNetQuantity() const { return m_fQuantity + m_fHiddenBom - double(m_nHiddenDesign); }
+
+    int32_t m_nPartId = 0;
+    double m_fQuantity = 0;
+    double m_fIncluded = 0;
+    double m_fHiddenBom = 0;
+    int32_t m_nHiddenDesign = 0;
+    int32_t m_nRedundant = 0;
+    double m_fUomQuantity = 0;
+    int32_t m_nSource = 0;
+    int32_t m_nStatus = 0;
+    uint32_t m_dwFlags = 0;
+};
