@@ -19,6 +19,7 @@ namespace {
 
 constexpr const wchar_t* kDownloadTerminated = L"Download thread terminated.";
 constexpr const wchar_t* kTooLarge = L"The download is larger than 4294967295 bytes.";
+constexpr const wchar_t* kNoSession = L"No Internet session is open.";
 constexpr const wchar_t* kNoMemory = L"Not enough memory to hold the download.";
 
 bool CancelRequested() { return theApp.m_bCancelLoad.load(); }
@@ -179,7 +180,12 @@ bool CInternetBase::OpenUrl(const CString& url) {
     m_strError.Empty();
     m_dwHttpStatus = 0;
     m_bProxyAuthNeeded = false;
-    if (!m_hSession) return false;
+    // Without a session nothing was fetched: say so, since callers take an
+    // empty error text for success.
+    if (!m_hSession) {
+        SetErrorText(kNoSession);
+        return false;
+    }
     CloseRequest();
 
     URL_COMPONENTS parts;

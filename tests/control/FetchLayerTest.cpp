@@ -207,6 +207,14 @@ TEST_F(FetchLayerTest, LoaderMessageIsAPlainBox) {
     EXPECT_EQ(box.owner, nullptr);
 }
 
+TEST_F(FetchLayerTest, NoSessionIsAFailureNotAnEmptySuccess) {
+    theApp.m_internet.CloseSession();
+    CFileXML reader(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_FALSE(theApp.LoadMiscFile(L"x.mod", reader));
+    EXPECT_EQ(U(theApp.m_internet.GetErrorText()), U(L"No Internet session is open."));
+    EXPECT_EQ(reader.GetSize(), 0u);
+}
+
 TEST_F(FetchLayerTest, GlobalDefaultIsTheSampleTree) {
     ClearSettingOverride(L"GLOBAL_DATA_URL");
     CFileXML reader(kReadFlags, FILE_TYPE_DESIGN_RULES);

@@ -496,7 +496,8 @@ TEST_F(InternetBaseTest, NoSessionNoRequest) {
     CInternetBase closed;
     CFileXML reader(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(closed.DownloadToFileXML(W(s_nginx->UrlA("a.mod")), reader));
-    EXPECT_EQ(U(closed.GetErrorText()), U(L""));
+    // Callers take an empty text for success, so a missing session names itself.
+    EXPECT_EQ(U(closed.GetErrorText()), U(L"No Internet session is open."));
     for (const char* url : {"nonsense", "gopher://127.0.0.1/x", "http://127.0.0.1:99999/x", "http:///x"}) {
         EXPECT_FALSE(m_client.DownloadToFileXML(W(url), reader)) << url;
         EXPECT_NE(U(m_client.GetErrorText()), U(L"")) << url;
