@@ -13,6 +13,7 @@
 #include "base/Array.h"
 #include "catalog/Part.h"
 #include "foundation/FileXML.h"
+#include "ReadAgainstInflate.h"
 
 namespace {
 
@@ -64,10 +65,6 @@ size_t ReadParts(const std::string& stored) {
     return size_t(parts.GetSize());
 }
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 void BM_PartBlockAgainstZlib(benchmark::State& state) {
     const size_t count = size_t(state.range(0));
     const std::string stored = WriteParts(count, 0);
@@ -76,27 +73,7 @@ void BM_PartBlockAgainstZlib(benchmark::State& state) {
         state.SkipWithError("the part block does not read back");
         return;
     }
-    std::vector<uint8_t> deflated(compressBound(uLong(plain.size())));
-    uLongf deflatedSize = uLongf(deflated.size());
-    compress2(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(plain.data()), uLong(plain.size()),
-              Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> inflated(plain.size());
-
-    double readTime = 0, inflateTime = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto t0 = start;
-        benchmark::DoNotOptimize(ReadParts(stored));
-        readTime += Seconds(t0);
-
-        t0 = std::chrono::steady_clock::now();
-        uLongf inflatedSize = uLongf(inflated.size());
-        uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
-        inflateTime += Seconds(t0);
-        benchmark::DoNotOptimize(inflated.data());
-        state.SetIterationTime(Seconds(start));
-    }
-    state.counters["read_ratio"] = inflateTime > 0 ? readTime / inflateTime : 0;
+    ReadAgainstInflate(state, stored, plain, [](const std::string& file) { return ReadParts(file); });
     state.counters["body_bytes"] = double(plain.size());
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/FileXML.h"
+#include "ReadAgainstInflate.h"
 #include "tests/catalog/ProductFileUtil.h"
 
 namespace {
@@ -139,10 +140,6 @@ size_t ReadStored(const std::string& stored) {
     return size_t(product.m_properties.GetSize() + product.m_ports.GetSize() + product.m_interPropertyRules.GetSize());
 }
 
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
 void BM_ProductFileAgainstZlib(benchmark::State& state) {
     const std::string body = MakeBody(2000, 8, 500);
     const std::string stored = Store(body);
@@ -150,27 +147,7 @@ void BM_ProductFileAgainstZlib(benchmark::State& state) {
         state.SkipWithError("the product file does not read back");
         return;
     }
-    std::vector<uint8_t> deflated(compressBound(uLong(body.size())));
-    uLongf deflatedSize = uLongf(deflated.size());
-    compress2(deflated.data(), &deflatedSize, reinterpret_cast<const Bytef*>(body.data()), uLong(body.size()),
-              Z_DEFAULT_COMPRESSION);
-    std::vector<uint8_t> inflated(body.size());
-
-    double readTime = 0, inflateTime = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        auto t0 = start;
-        benchmark::DoNotOptimize(ReadStored(stored));
-        readTime += Seconds(t0);
-
-        t0 = std::chrono::steady_clock::now();
-        uLongf inflatedSize = uLongf(inflated.size());
-        uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
-        inflateTime += Seconds(t0);
-        benchmark::DoNotOptimize(inflated.data());
-        state.SetIterationTime(Seconds(start));
-    }
-    state.counters["read_ratio"] = inflateTime > 0 ? readTime / inflateTime : 0;
+    ReadAgainstInflate(state, stored, body, [](const std::string& file) { return ReadStored(file); });
     state.counters["body_MB"] = double(body.size()) / 1e6;
 }
 
