@@ -8,6 +8,7 @@
 #include "foundation/Compression.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
+#include "ui/CtrlList.h"
 
 const wchar_t* const kColumnExtractionError = L"_COLUMN_EXTRACTION_ERROR_";
 
@@ -249,7 +250,43 @@ void EscapeXml(CString& text) {
 
 bool CopyTextToClipboard(CWnd* window, const CString& text) { return CopyTextToClipboardImpl(window, text); }
 
-void CopyListToClipboard(CWnd*, CListCtrl*, bool) {}
+void CopyListToClipboard(CWnd* window, CListCtrl* list, bool selectedOnly) {
+    if (!list || !list->GetSafeHwnd()) return;
+    CHeaderCtrl* header = list->GetHeaderCtrl();
+    const int columns = header ? header->GetItemCount() : 0;
+    CString text;
+    bool first = true;
+    // Rows are separated (not ended) by a line break.
+    const auto startRow = [&]() {
+        if (!first) text += L"\r\n";
+        first = false;
+    };
+    const auto appendRow = [&](int item) {
+        startRow();
+        for (int c = 0; c < columns; ++c) {
+            if (c) text += L'\t';
+            text += list->GetItemText(item, c);
+        }
+    };
+    if (selectedOnly) {
+        for (auto pos = list->GetFirstSelectedItemPosition(); pos;) appendRow(list->GetNextSelectedItem(pos));
+    } else {
+        // Header texts are read into a buffer of 64, so at most 63 characters each.
+        startRow();
+        for (int c = 0; c < columns; ++c) {
+            wchar_t title[64] = {};
+            HDITEM item{};
+            item.mask = HDI_TEXT;
+            item.pszText = title;
+            item.cchTextMax = 64;
+            header->GetItem(c, &item);
+            if (c) text += L'\t';
+            text += title;
+        }
+        for (int i = 0; i < list->GetItemCount(); ++i) appendRow(i);
+    }
+    CopyTextToClipboard(window, text);
+}
 
 void ShellOpen(const CString& target, const CString& parameters) { ShellOpenImpl(target, parameters); }
 

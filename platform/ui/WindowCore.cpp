@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "ui/AfxWnd.h"
+#include "ui/CtrlButton.h"
 #include "ui/WindowState.h"
 
 using namespace uiwin;
@@ -404,6 +405,7 @@ struct BuiltinClasses {
         wc.style = CS_DBLCLKS | CS_SAVEBITS;
         wc.lpszClassName = L"#32770";
         RegisterClass(&wc);
+        RegisterCommonControlClasses();
     }
 };
 void EnsureBuiltins() { static BuiltinClasses builtins; }
