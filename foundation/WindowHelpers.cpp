@@ -5,6 +5,8 @@
 #include "draw/Theme.h"
 #include "foundation/Support.h"
 #include "foundation/Tolerance.h"
+#include "ui/CtrlCombo.h"
+#include "ui/CtrlTab.h"
 
 int ShowMessageBox(CWnd* owner, const CString& text, UINT style) {
     if ((style & MB_ICONMASK) == 0) {
@@ -69,4 +71,23 @@ bool GetWindowPlacementSafe(CWnd* window, WINDOWPLACEMENT* placement) {
     if (!window || !window->m_hWnd || !placement || window->IsIconic()) return false;
     placement->length = sizeof(WINDOWPLACEMENT);
     return window->GetWindowPlacement(placement) != FALSE;
+}
+
+LPARAM GetTabItemData(CTabCtrl* tab, int index) {
+    if (tab == nullptr) return 0;
+    TCITEM item{};
+    item.mask = TCIF_PARAM;  // the parameter only, no text
+    return tab->GetItem(index, &item) ? item.lParam : 0;
+}
+
+bool SelectComboItemByData(CComboBox* combo, DWORD_PTR data, int fallback) {
+    if (combo == nullptr) return false;
+    const int count = combo->GetCount();
+    for (int i = 0; i < count; ++i)
+        if (combo->GetItemData(i) == data) {
+            combo->SetCurSel(i);
+            return true;
+        }
+    combo->SetCurSel(fallback);
+    return false;
 }

@@ -34,3 +34,13 @@ void InvalidateSizeGripArea(CWnd* window, int width, int height);
 // False (the record untouched) for no window or record, or a minimised window;
 // else the record's length is set and the placement read.
 bool GetWindowPlacementSafe(CWnd* window, WINDOWPLACEMENT* placement);
+
+class CTabCtrl;
+class CComboBox;
+
+// The item data (lParam) of a tab; 0 for no control or a tab that is not there.
+LPARAM GetTabItemData(CTabCtrl* tab, int index);
+
+// Selects the first entry whose item data is data (true); else the entry at the
+// fallback index (false).
+bool SelectComboItemByData(CComboBox* combo, DWORD_PTR data, int fallback);

@@ -4,6 +4,7 @@
 
 #include "WindowTestUtil.h"
 #include "ui/CtrlCombo.h"
+#include "foundation/WindowHelpers.h"
 
 namespace {
 
@@ -224,3 +225,12 @@ TEST_F(CtrlComboTest, ItemsDataAndBadIndexes) {
 }
 
 }  // namespace
+
+TEST_F(CtrlComboTest, SelectByDataOrFallBack) {
+    EXPECT_TRUE(SelectComboItemByData(&combo, 102, 0));
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    // No entry holds the data: the fallback entry is selected.
+    EXPECT_FALSE(SelectComboItemByData(&combo, 999, 1));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_FALSE(SelectComboItemByData(nullptr, 102, 0));
+}

@@ -4,6 +4,7 @@
 
 #include "WindowTestUtil.h"
 #include "ui/CtrlTab.h"
+#include "foundation/WindowHelpers.h"
 
 namespace {
 
@@ -112,3 +113,10 @@ TEST_F(CtrlTabTest, AdjustRectBothWays) {
 }
 
 }  // namespace
+
+TEST_F(CtrlTabTest, TabItemDataOfEachTab) {
+    EXPECT_EQ(GetTabItemData(&tabs, 0), LPARAM(1000));
+    EXPECT_EQ(GetTabItemData(&tabs, 2), LPARAM(1002));
+    EXPECT_EQ(GetTabItemData(&tabs, 3), LPARAM(0));  // no such tab
+    EXPECT_EQ(GetTabItemData(nullptr, 0), LPARAM(0));
+}
