@@ -10,6 +10,7 @@
 #include "draw/DC.h"
 #include "draw/ImageList.h"
 #include "draw/Theme.h"
+#include "foundation/Bitmaps.h"
 
 namespace {
 
@@ -89,6 +90,14 @@ void DrawFace(CDC& dc, double scale) {
     const int icon = GetSystemMetrics(SM_CXICON);
     const wchar_t* icons[4] = {IDI_HAND, IDI_EXCLAMATION, IDI_INFORMATION, IDI_QUESTION};
     for (int i = 0; i < 4; ++i) dc.DrawIcon(S(10, scale) + i * (icon + 4), S(190, scale), LoadIcon(nullptr, icons[i]));
+    // A row each of the check-box and radio strip (2071) and the shared icon strip (2019).
+    CImageList stateStrip, shared;
+    CreateImageListFromResource(stateStrip, 2071, 16, 13, 13, true);
+    CreateImageListFromResource(shared, 2019, 101, 16, 16, true);
+    for (int i = 0; i < 8; ++i) {
+        stateStrip.Draw(&dc, i, CPoint(S(180 + 14 * i, scale), S(176, scale)), ILD_NORMAL);
+        shared.Draw(&dc, i, CPoint(S(180 + 17 * i, scale), S(192, scale)), ILD_NORMAL);
+    }
     // The size grip.
     CRect grip(w - GetSystemMetrics(SM_CXVSCROLL), h - GetSystemMetrics(SM_CYHSCROLL), w, h);
     dc.DrawFrameControl(&grip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
@@ -106,6 +115,11 @@ TEST(DrawDialog, FaceAtBothScales) {
         DrawFace(dc, scale);
         EXPECT_EQ(dc.GetPixel(S(200, scale), S(5, scale)), GetSysColor(COLOR_ACTIVECAPTION));
         EXPECT_EQ(dc.GetPixel(S(100, scale), S(45, scale)) , RGB(255, 255, 255));  // inside the edit box
+        // The strips drew something over the face where their rows stand.
+        bool inked = false;
+        for (int x = S(180, scale); x < S(290, scale) && !inked; ++x)
+            inked = dc.GetPixel(x, S(182, scale)) != GetSysColor(COLOR_BTNFACE);
+        EXPECT_TRUE(inked);
         std::filesystem::create_directories("artifacts");
         EXPECT_TRUE(SavePng(b, (std::string("artifacts/") + name).c_str()));
         dc.SelectObject(old);
