@@ -10,6 +10,8 @@
 #include "catalog/Part.h"
 #include "catalog/ProductSpecSet.h"
 #include "control/HalcyrinApp.h"
+#include "project/System.h"
+#include "project/VoklaDoc.h"
 #include "foundation/FileXML.h"
 #include "rules/MetaDataManager.h"
 
@@ -113,13 +115,16 @@ void ShowPartBox(const CString& text) {
 
 CPart* CProductSpecSet::GetPart(int32_t partId) {
     if (partId == 0) return nullptr;
-    // Custom parts live in the open project's header, which is not searched
-    // here yet: they are found as with no project open.
-    if (!IsCustomPartId(partId)) {
-        for (CPart* part : m_parts)
-            if (part->m_nPartId == partId) return part;
+    // Custom parts live in the open project's header; none without one.
+    if (IsCustomPartId(partId)) {
+        if (theApp.m_pDoc && theApp.m_pDoc->m_pSystem)
+            for (CPart* part : theApp.m_pDoc->m_pSystem->m_customParts)
+                if (part->m_nPartId == partId) return part;
+        return nullptr;
     }
-    if (IsCustomPartId(partId) || partId == PARTID_NO_MANUFACTURER || partId == PARTID_NO_FILE ||
+    for (CPart* part : m_parts)
+        if (part->m_nPartId == partId) return part;
+    if (partId == PARTID_NO_MANUFACTURER || partId == PARTID_NO_FILE ||
         uint32_t(partId) < CATALOGID_FIRST_MANUFACTURER_ID)
         return nullptr;
     if (m_nFailureScopes > 0 && m_failedParts.count(partId)) return nullptr;
@@ -246,8 +251,9 @@ CString CProductSpecSet::GetPartNumber(int32_t partId) {
 
 int32_t CProductSpecSet::FindPartByNumber(const CString& partNumber, int32_t manufacturer, bool selectableOnly,
                                           bool ignorePartFlags) {
-    // With manufacturer 0 the open project's custom parts come first; they
-    // are not searched here yet, as with no project open.
+    // With manufacturer 0 the open project's custom parts come first.
+    if (manufacturer == 0 && theApp.m_pDoc)
+        if (const CPart* custom = theApp.m_pDoc->FindCustomPart(0, partNumber)) return custom->m_nPartId;
     int32_t first = 0, count = 0;
     if (manufacturer == 0) {
         LoadPartIndex();
