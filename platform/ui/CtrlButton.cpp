@@ -1,4 +1,5 @@
 #include "ui/CtrlButton.h"
+#include "ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
@@ -39,11 +40,6 @@ DWORD TypeOf(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 bool IsCheckType(DWORD type) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
            type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-}
-
-HFONT FontOf(HWND hwnd) {
-    const auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 void Notify(HWND hwnd, UINT code) {
@@ -105,7 +101,7 @@ void PaintStatic(HWND hwnd) {
         }
     } else {
         if (brush) FillRect(dc, &r, brush);
-        const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+        const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
         UINT format = DT_EXPANDTABS;
         switch (type) {
         case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
@@ -185,7 +181,7 @@ void PaintButton(HWND hwnd) {
         EndPaint(hwnd, &ps);
         return;
     }
-    const HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
+    const HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
     const CString text = TextOf(hwnd);
     SetBkMode(dc, TRANSPARENT);
     if (IsCheckType(type)) {
@@ -601,7 +597,7 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis) {
         content.left += m_bitmapSize.cx + 3;
     }
     if (!caption.IsEmpty()) {
-        const HGDIOBJ old = ::SelectObject(dc->m_hDC, FontOf(m_hWnd));
+        const HGDIOBJ old = ::SelectObject(dc->m_hDC, ControlFont(m_hWnd));
         dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(disabled ? GetSysColor(COLOR_GRAYTEXT) : fg);
         const UINT format = UINT(DT_SINGLELINE | DT_VCENTER) | (m_hBitmap ? UINT(DT_LEFT) : UINT(DT_CENTER));

@@ -1,4 +1,5 @@
 #include "ui/CtrlCombo.h"
+#include "ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
@@ -57,20 +58,7 @@ DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(HWND hwnd) { return !OwnerDrawn(hwnd) || (StyleOf(hwnd) & CBS_HASSTRINGS); }
 
-HFONT FontOf(HWND hwnd) {
-    const auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-int FontHeight(HWND hwnd) {
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return std::max(1, int(tm.tmHeight));
-}
+int FontHeight(HWND hwnd) { return std::max(1, ControlTextHeight(hwnd)); }
 
 void Notify(HWND hwnd, UINT code) {
     if (const HWND parent = GetParent(hwnd))
@@ -150,7 +138,7 @@ void PaintCombo(HWND hwnd) {
     RECT button{r.right - kBorder + 1 - ButtonWidth(), kBorder - 1, r.right - kBorder + 1, r.bottom - kBorder + 1};
     DrawFrameControl(dc, &button, DFC_SCROLL, DFCS_SCROLLCOMBOBOX | (IsWindowEnabled(hwnd) ? 0u : UINT(DFCS_INACTIVE)) |
                                                  (s->dropped ? UINT(DFCS_PUSHED) : 0u));
-    const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
     const CRect field = FieldRect(hwnd);
     const bool highlighted = s->focus && !s->dropped;
     if (OwnerDrawn(hwnd)) {
@@ -189,7 +177,7 @@ void PaintList(HWND list) {
         EndPaint(list, &ps);
         return;
     }
-    const HGDIOBJ old = SelectObject(dc, FontOf(combo));
+    const HGDIOBJ old = SelectObject(dc, ControlFont(combo));
     const int h = ListItemHeight(combo);
     const int count = int(ComboOf(combo)->items.size());
     for (int i = ls->top; i < count; ++i) {

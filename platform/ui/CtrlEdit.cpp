@@ -1,4 +1,5 @@
 #include "ui/CtrlEdit.h"
+#include "ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,11 +53,6 @@ CString TextOf(HWND hwnd) {
 // Stores the text without the edit's own handling of WM_SETTEXT.
 void StoreText(HWND hwnd, const CString& text) { DefWindowProc(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.GetString())); }
 
-HFONT FontOf(HWND hwnd) {
-    const auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 void Notify(HWND hwnd, UINT code) {
     if (const HWND parent = GetParent(hwnd))
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(UINT(GetDlgCtrlID(hwnd)), code), reinterpret_cast<LPARAM>(hwnd));
@@ -74,7 +70,7 @@ CString Shown(HWND hwnd, const CString& text) {
 // A DC with the edit's font for measuring.
 class MeasureDC {
 public:
-    explicit MeasureDC(HWND hwnd) : m_dc(CreateCompatibleDC(nullptr)) { m_old = SelectObject(m_dc, FontOf(hwnd)); }
+    explicit MeasureDC(HWND hwnd) : m_dc(CreateCompatibleDC(nullptr)) { m_old = SelectObject(m_dc, ControlFont(hwnd)); }
     ~MeasureDC() {
         SelectObject(m_dc, m_old);
         DeleteDC(m_dc);
@@ -424,7 +420,7 @@ void Paint(HWND hwnd) {
     const DWORD style = StyleOf(hwnd);
     const bool enabled = IsWindowEnabled(hwnd) != FALSE;
     const bool grey = (style & ES_READONLY) || !enabled;
-    const HGDIOBJ oldFont = SelectObject(dc, FontOf(hwnd));
+    const HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(grey ? COLOR_BTNFACE : COLOR_WINDOW));
     const HWND parent = GetParent(hwnd);

@@ -1,4 +1,5 @@
 #include "ui/CtrlList.h"
+#include "ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
@@ -44,20 +45,7 @@ int CopyOut(const CString& text, LPTSTR buffer, int size) {
     return n;
 }
 
-HFONT FontOf(HWND hwnd) {
-    const auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-int RowHeight(HWND hwnd) {
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
-    TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return int(tm.tmHeight) + (4 * GetScreenDpi() + 48) / 96;
-}
+int RowHeight(HWND hwnd) { return ControlTextHeight(hwnd) + (4 * GetScreenDpi() + 48) / 96; }
 
 void DrawCells(HDC dc, const std::vector<Column>& columns, const std::vector<CString>& texts, int y, int height) {
     int x = 0;
@@ -81,7 +69,7 @@ void PaintList(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
-    const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
     SetBkMode(dc, TRANSPARENT);
     const int h = RowHeight(hwnd);
     RECT hr{};
@@ -113,7 +101,7 @@ void PaintHeader(HWND hwnd) {
     RECT r;
     GetClientRect(hwnd, &r);
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    const HGDIOBJ old = SelectObject(dc, FontOf(GetParent(hwnd)));
+    const HGDIOBJ old = SelectObject(dc, ControlFont(GetParent(hwnd)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     std::vector<CString> titles;

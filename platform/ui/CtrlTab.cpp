@@ -1,4 +1,5 @@
 #include "ui/CtrlTab.h"
+#include "ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
@@ -23,18 +24,13 @@ std::map<HWND, TabState>& States() {
     return states;
 }
 
-HFONT FontOf(HWND hwnd) {
-    const auto f = reinterpret_cast<HFONT>(SendMessage(hwnd, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
 int Scale(int v) { return (v * GetScreenDpi() + 48) / 96; }
 
 // The tab rectangles in one row; tabs that do not fit are cut at the right edge.
 std::vector<CRect> Layout(HWND hwnd, int* rowHeight = nullptr) {
     const TabState& s = States()[hwnd];
     const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+    const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
     const int h = int(tm.tmHeight) + Scale(6);
@@ -77,7 +73,7 @@ void Paint(HWND hwnd) {
         FillRect(dc, &r, brush);
         RECT body{0, row, r.right, r.bottom};
         FrameRect(dc, &body, GetSysColorBrush(COLOR_BTNSHADOW));
-        const HGDIOBJ old = SelectObject(dc, FontOf(hwnd));
+        const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
         for (size_t i = 0; i < rects.size(); ++i) {
