@@ -125,6 +125,14 @@ public:
     // bits equal it, else the one with the key, second key and id.
     CRuleStateEntry* FindRuleStateEntry(int32_t key, int32_t key2, int32_t id, uint32_t firstWord);
 
+    // ---- the EQUIPMENT record (project/EquipmentRecord.cpp) ----
+    void Write(CFileXML& file);
+    // Reads up to "/EQUIPMENT"; parentModel is the parent's model when its stored
+    // version differs, else none. Without a bound model afterwards the caller drops the item.
+    void Read(CFileXML& file, CProduct* parentModel);
+    void Exchange(CFileXML& file);
+    // ---- end EQUIPMENT record ----
+
     bool IsPathEndpoint() const;
     bool IsAccessPoint() const { return (m_dwPartFlags & PARTFLAG_WIFI) != 0; }
 

@@ -23,3 +23,7 @@ void CSiteDesignSet::AddMiscPartForPart(double quantity, int32_t partId) {
     (void)quantity;
     (void)partId;
 }
+
+void CSiteDesignSet::BuildGenericPorts(CEquipment*, bool) {}
+
+double CSiteDesignSet::ApplyOptionAccessories(CEquipment*, int32_t, double quantity, uint32_t) { return quantity; }

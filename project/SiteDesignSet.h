@@ -10,6 +10,7 @@
 #include "project/Workspace.h"
 
 class CEquipment;
+class CProperty;
 class CRuleLogic;
 class CSite;
 
@@ -25,6 +26,21 @@ public:
     CEquipment* FindEquipmentById(int32_t id, bool withPlugins) const;
     // A misc part of that part and quantity for the design set (rule effects).
     void AddMiscPartForPart(double quantity, int32_t partId);
+
+    // ---- rule pipeline: defined in rules/RulePipeline.cpp and rules/PropertyPasses.cpp ----
+    // (this block belongs to the rule-pipeline work; others only call these)
+    virtual int ValidateEquipment(CEquipment* item, CProperty* changed, uint32_t flags);
+    virtual int ApplyPropertyChange(CEquipment* item, CProperty* property, uint32_t other, uint32_t flags);
+    virtual void RunDesignChecks(int consumableOption, int secondOption, CEquipment* item);
+    virtual bool ApplyEnvironmentRules(CEquipment* item, bool withKind2, bool collecting);
+    // ---- end rule pipeline ----
+
+    // ---- project file: members the EQUIPMENT reader needs (later work) ----
+    // Generic ports of product 9; nothing yet.
+    virtual void BuildGenericPorts(CEquipment* item, bool onlyWithoutPorts);
+    // Places a quantity of a part on the item's settings; returns what is left (all of it yet).
+    virtual double ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options);
+    // ---- end project file ----
 
     CHeatMapCore m_heatMapCore;
     CTypedPtrArray<CEquipment> m_equipment;

@@ -51,3 +51,7 @@ CPart* CVoklaDocCore::FindCustomPart(int32_t manufacturerId, const CString& part
             return part;
     return nullptr;
 }
+
+// The document work fills these in.
+void CVoklaDocCore::SetNotification(CSite*, CEquipment*, uint32_t) {}
+void CVoklaDocCore::ProcessNotifications(CSite*) {}

@@ -8,6 +8,7 @@
 
 class CActivityLogItem;
 class CDesignEffort;
+class CEquipment;
 class CEquipGroup;
 class CLayer;
 class CMaterial;
@@ -32,6 +33,10 @@ public:
     // The first custom part of the header whose part number equals the text
     // without case, of that manufacturer unless 0; none without a header.
     CPart* FindCustomPart(int32_t manufacturerId, const CString& partNumber) const;
+
+    // Sets, updates or (mask 0) removes the change notification of (site, item).
+    void SetNotification(CSite* site, CEquipment* item, uint32_t mask);
+    void ProcessNotifications(CSite* site);
 
     uint8_t m_bExpressionCache = 0;
     CSystem* m_pSystem = nullptr;               // owned, may be none
