@@ -617,6 +617,8 @@ void RegisterListClasses();
 void RegisterProgressClass();
 void RegisterTabClass();
 void RegisterToolTipClass();
+// The tree view, tool bar and rich edit classes (CtrlTree.cpp).
+void RegisterMoreControlClasses();
 
 void RegisterCommonControlClasses() {
     static const bool done = [] {
@@ -627,6 +629,7 @@ void RegisterCommonControlClasses() {
         RegisterProgressClass();
         RegisterTabClass();
         RegisterToolTipClass();
+        RegisterMoreControlClasses();
         return true;
     }();
     (void)done;

@@ -1,0 +1,3 @@
+// Tree view, tool bar and rich edit window classes.
+
+void RegisterMoreControlClasses() {}
