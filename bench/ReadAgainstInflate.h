@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-inline double SecondsSince(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
+#include "BenchTiming.h"
 
 // read(stored) reads the whole file; the benchmark must use manual time.
 template <class Read>
@@ -28,14 +26,14 @@ void ReadAgainstInflate(benchmark::State& state, const std::string& stored, cons
         const auto start = std::chrono::steady_clock::now();
         auto t0 = start;
         benchmark::DoNotOptimize(read(stored));
-        readTime += SecondsSince(t0);
+        readTime += Seconds(t0);
 
         t0 = std::chrono::steady_clock::now();
         uLongf inflatedSize = uLongf(inflated.size());
         uncompress(inflated.data(), &inflatedSize, deflated.data(), deflatedSize);
-        inflateTime += SecondsSince(t0);
+        inflateTime += Seconds(t0);
         benchmark::DoNotOptimize(inflated.data());
-        state.SetIterationTime(SecondsSince(start));
+        state.SetIterationTime(Seconds(start));
     }
     state.counters["read_ratio"] = inflateTime > 0 ? readTime / inflateTime : 0;
 }

@@ -15,16 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "draw/DC.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 constexpr int kCellW = 160, kCellH = 15;
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
 
 // Words and cell texts of a catalog's sort: part numbers, labels, quantities.
 std::vector<std::wstring> MakeTexts(int n, bool words) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "base/Time.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
@@ -148,10 +149,6 @@ size_t ReadItems(const std::string& stored, std::vector<Item>* out) {
 std::string Body(const std::string& stored) {
     size_t start = stored.find("</USER>\n") + 8;
     return stored.substr(start, stored.size() - start - 19);
-}
-
-double Seconds(std::chrono::steady_clock::time_point from) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
 void BM_FileXMLAgainstZlib(benchmark::State& state) {

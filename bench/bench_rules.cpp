@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "BenchTiming.h"
 #include "catalog/Property.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -98,14 +99,6 @@ CEquipment* BuildItem() {
     AddProperty(item, 21, PROPTYPE_INTEGER, L"0", L"");
     AddProperty(item, 22, PROPTYPE_INTEGER, L"150", L"");
     return item;
-}
-
-template <class F>
-double NanosecondsPerCall(F&& f, int calls) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < calls; ++i) f();
-    const auto stop = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(stop - start).count() / calls;
 }
 
 void BM_Rule(benchmark::State& state, const Case& c) {

@@ -1,6 +1,5 @@
 #include "catalog/Port.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,9 @@
 #include "foundation/Tolerance.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
+#include "project/System.h"
 
 IMPLEMENT_DYNAMIC(CPortTraffic, CObject)
 IMPLEMENT_DYNAMIC(CPortConnector, CObject)
@@ -21,7 +23,6 @@ IMPLEMENT_DYNAMIC(CPort, CObject)
 
 namespace {
 
-constexpr uint32_t SYSTEMFLAG_FUNCTIONAL_VIEW = 0x80;
 constexpr uint32_t PWRTYPE_POLYPHASE_MASK = 0xFF00;
 constexpr uint32_t SIGNALSELECT_NONE_FITS = 0x1;
 constexpr uint32_t SIGNALSELECT_NONE_FITS_POLYPHASE = 0x2;
@@ -33,21 +34,10 @@ constexpr int kMaxChildLabelDepth = 32;
 // The FLAGS of the open project's header; the project header is not there yet.
 uint32_t GetOpenProjectFlags() { return 0; }
 
-// PWRTYPE of the item's site; sites carry no power type yet.
-uint32_t GetSitePowerType(const CEquipment*) { return 0; }
-
-// Passes over a child block whole, also when a field inside it has the
-// block's own name (TRAFFIC is both a block and the old traffic id tag).
-void SkipBlock(CFileXML& file, const char* name) {
-    char close[CFileXML::kMaxTag + 2] = "/";
-    std::strncat(close, name, CFileXML::kMaxTag);
-    int depth = 1;
-    while (depth > 0 && file.NextTag()) {
-        if (file.IsTag(name))
-            ++depth;
-        else if (file.IsTag(close))
-            --depth;
-    }
+// PWRTYPE of the item's site (its low word holds the polyphase bits).
+uint32_t GetSitePowerType(const CEquipment* item) {
+    const CSite* site = item && item->m_pDesignSet ? item->m_pDesignSet->m_pOwnerSite : nullptr;
+    return site ? uint32_t(site->m_qwPwrType) : 0;
 }
 
 template <class T>
@@ -290,9 +280,11 @@ void CPort::Read(CFileXML& file, bool catalog) {
                 break;
             }
         } else if (file.IsTag("TRAFFIC") || file.IsTag("CONNECTOR") || file.IsTag("XREF")) {
-            // The catalog owns these; a project's copy is passed over whole.
-            std::string name = file.GetTag();
-            SkipBlock(file, name.c_str());
+            // The catalog owns these; a project's copy is passed over whole, also
+            // when a field inside has the block's name (TRAFFIC is also the old
+            // traffic id tag).
+            const std::string name = file.GetTag();
+            file.SkipBlock(name.c_str());
         } else {
             Exchange(file, false);
         }

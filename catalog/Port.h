@@ -134,6 +134,7 @@ public:
 
     void SelectTrafficForCoreSignals(CEquipment* item);
     bool HasFlaggedCoreSignal(bool strict, bool genericOnly) const;
+    bool AcceptsConsumable() const;  // catalog/PortConsumable.cpp
     bool HasSameSignalling(const CPort& other) const;
     bool MatchesActiveTrafficOf(const CPort& other, int32_t coreSignal) const;
     void CopyConnectorDirection(const CPort& other);
@@ -180,6 +181,13 @@ public:
     CPort* m_pChildPort;          // the module's port this port leads to
     CConnection* m_pConnection;
     int32_t m_nUplinkState;       // product 9: 1 or 3 when built from its properties
+
+    // ---- equiprecord: consumable counting of the item (run time, not copied) ----
+    int32_t m_nConsumablePartId = 0;
+    double m_fConsumableShare = 0;
+    int32_t m_nPortsPerUnit = 0;
+    double m_fConsumableCounters[3] = {};
+    // ---- end equiprecord ----
 
     CTypedPtrArray<CPortTraffic> m_traffic;
     CTypedPtrArray<CPortConnector> m_connectors;

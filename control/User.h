@@ -14,6 +14,11 @@ constexpr uint32_t USERPREF_DISTUNIT_1 = 0x10;
 constexpr uint32_t USERPREF_DISTUNIT_2 = 0x20;
 constexpr uint32_t USERPREF_COORDTYPE_0 = 0x40;
 
+// The fields' values without a user record, too.
+constexpr uint32_t kDefaultUserOptions = 4;
+constexpr uint32_t kDefaultUnitOptions = 4;  // heat in BTU/hr
+constexpr double kDefaultAntennaHeight = 2.7;
+
 class CUser {
 public:
     CUser() = default;
@@ -23,11 +28,11 @@ public:
 
     int32_t m_nDefaultCountry = 0;      // ISO 3166-1 numeric, for new project headers
     uint32_t m_dwPreferences = 0x2040;  // the first preference word
-    uint32_t m_dwUserOptions = 4;       // the user option word (item defaults)
-    uint32_t m_dwUnitOptions = 4;       // the unit option word: 0x4 heat in BTU/hr
+    uint32_t m_dwUserOptions = kDefaultUserOptions;  // the user option word (item defaults)
+    uint32_t m_dwUnitOptions = kDefaultUnitOptions;  // the unit option word: 0x4 heat in BTU/hr
     // Defaults of new radios: antenna height, and the channel-width codes (low
     // 4 bits) of the 2.4 GHz band and of the 5 and 6 GHz bands.
-    double m_fAntennaHeight = 2.7;
+    double m_fAntennaHeight = kDefaultAntennaHeight;
     uint16_t m_wChannelWidth24 = 0;
     uint16_t m_wChannelWidth5 = 0;
     // The map view that new project headers start with.
@@ -37,6 +42,10 @@ public:
     int32_t m_nMapSource = 0;
     int32_t m_nMapFade = 0;
     CString m_strMapPath;
+    // ---- designsets: defaults of new sites ----
+    int32_t m_nDefaultSiteType = 0;      // TYPE
+    uint64_t m_qwDefaultPowerType = 0;   // PWRTYPE
+    // ---- end designsets ----
     // Template of new workspaces (FLAGS and heat-map settings); owned, may be none.
     CWorkspace* m_pWorkspace = nullptr;
 };

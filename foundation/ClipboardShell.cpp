@@ -1,6 +1,5 @@
 #include "foundation/ClipboardShell.h"
 
-#include <cstring>
 
 #include "base/MessageBox.h"
 #include "ui/AfxWnd.h"
@@ -9,20 +8,7 @@
 
 bool CopyTextToClipboardImpl(CWnd* window, const CString& text) {
     if (text.IsEmpty() || !window || !window->m_hWnd) return false;
-    if (!OpenClipboard(window->m_hWnd)) return false;
-    EmptyClipboard();
-    const size_t bytes = (size_t(text.GetLength()) + 1) * sizeof(wchar_t);
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-    bool taken = false;
-    if (void* p = block ? GlobalLock(block) : nullptr) {
-        std::memcpy(p, text.GetString(), bytes);
-        GlobalUnlock(block);
-        taken = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
-    }
-    // A block the clipboard refused is still ours.
-    if (block && !taken) GlobalFree(block);
-    CloseClipboard();
-    return taken;
+    return PutClipboardText(window->m_hWnd, text);
 }
 
 CString ShellErrorText(int result) {

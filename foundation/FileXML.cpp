@@ -419,6 +419,51 @@ std::string_view CFileXML::TakeValue(const char* name) {
     return std::string_view(reinterpret_cast<const char*>(m_pBuffer + start), length);
 }
 
+bool CFileXML::ReadRawElement(const char* name, std::string& bytes) {
+    bytes.clear();
+    if (m_pBuffer == nullptr || m_nCursor >= m_nSize) return false;
+    const size_t nameLength = std::strlen(name);
+    const uint8_t* begin = m_pBuffer + m_nCursor;
+    const uint8_t* end = m_pBuffer + m_nSize;
+    // Is "name>" at p exactly?
+    auto namedAt = [&](const uint8_t* p) {
+        return size_t(end - p) > nameLength && std::memcmp(p, name, nameLength) == 0 && p[nameLength] == '>';
+    };
+    size_t depth = 0;
+    for (const uint8_t* p = begin; p < end;) {
+        p = static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
+        if (p == nullptr) break;
+        if (p + 1 < end && p[1] == '/' && namedAt(p + 2)) {
+            if (depth == 0) {
+                bytes.assign(reinterpret_cast<const char*>(begin), size_t(p - begin));
+                size_t cursor = size_t(p + 3 + nameLength - m_pBuffer);
+                if (cursor < m_nSize && m_pBuffer[cursor] == '\n') ++cursor;
+                m_nCursor = cursor;
+                return true;
+            }
+            --depth;
+        } else if (namedAt(p + 1)) {
+            ++depth;
+        }
+        ++p;
+    }
+    bytes.assign(reinterpret_cast<const char*>(begin), size_t(end - begin));
+    m_nCursor = m_nSize;
+    return false;
+}
+
+void CFileXML::SkipBlock(const char* name) {
+    char close[kMaxTag + 2] = "/";
+    std::strncat(close, name, kMaxTag);
+    int64_t depth = 1;
+    while (depth > 0 && NextTag()) {
+        if (IsTag(name))
+            ++depth;
+        else if (IsTag(close))
+            --depth;
+    }
+}
+
 bool CFileXML::ReadLine(CString& text, uint32_t& position) const {
     text.Empty();
     if (m_pBuffer == nullptr || position >= m_nSize) return false;

@@ -16,6 +16,12 @@ public:
     ~CAddonSelection() override = default;
     virtual void Serialize(CFileXML&) {}
 
+    // "ADDONSELECTION", the five fields (always written), "/ADDONSELECTION".
+    void Write(CFileXML& file);
+    // Entered on ADDONSELECTION, reads to /ADDONSELECTION.
+    void Read(CFileXML& file);
+    bool Exchange(CFileXML& file);
+
     int32_t m_nPartId = 0;
     int32_t m_nAddonId = 0;
     int32_t m_nCatId = 0;

@@ -9,18 +9,6 @@ namespace {
 constexpr int32_t GROUP_ITEM_TYPE = 1;
 constexpr uint32_t GROUP_FRAME_FLAGS = 0x1;
 
-// Passes over one nested group to its matching close. Iterative, so that a
-// deeply nested file cannot exhaust the stack.
-void SkipGroup(CFileXML& file) {
-    int64_t depth = 1;
-    while (depth > 0 && file.NextTag()) {
-        if (file.IsTag("EQUIPGROUP"))
-            ++depth;
-        else if (file.IsTag("/EQUIPGROUP"))
-            --depth;
-    }
-}
-
 }  // namespace
 
 CEquipGroup::CEquipGroup() {
@@ -56,7 +44,7 @@ void CEquipGroup::Read(CFileXML& file) {
             // A nested group was read into a temporary and dropped; skipping it
             // gives the same result.
             ++m_nNestedGroups;
-            SkipGroup(file);
+            file.SkipBlock("EQUIPGROUP");  // iterative: deep nesting cannot exhaust the stack
         } else if (file.IsTag("FRAMEITEM")) {
             while (file.NextTag("/FRAMEITEM")) m_frameItem.ExchangeFields(file);
         } else if (file.IsTag("LABELITEM")) {

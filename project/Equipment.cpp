@@ -23,9 +23,7 @@ IMPLEMENT_DYNAMIC(CEquipment, CPart)
 
 namespace {
 
-constexpr uint32_t kUserOptionDefaults = 4;  // the user option word without a user record
-
-uint32_t UserOptions() { return theApp.m_pUser ? theApp.m_pUser->m_dwUserOptions : kUserOptionDefaults; }
+uint32_t UserOptions() { return theApp.m_pUser ? theApp.m_pUser->m_dwUserOptions : kDefaultUserOptions; }
 
 // The mounting an access point is designed for.
 int32_t DesignedMounting(uint32_t partFlags) {
@@ -66,7 +64,7 @@ CEquipment::CEquipment(CSiteDesignSet* designSet, CProduct* model, int32_t equip
 
 void CEquipment::ApplyUserDefaults() {
     const uint32_t options = UserOptions();
-    if (options & USEROPT_NO_ADDON_DECLINE) m_dwEquipFlags &= ~EQUIPFLAG_ADDON_DECLINE_MASK;
+    if (options & USEROPT_PLAIN_NEW_ITEMS) m_dwEquipFlags &= ~EQUIPFLAG_ADDON_DECLINE_MASK;
     static const uint32_t kLabelOptions[4] = {0, EQUIPFLAG_HIDE_LABEL, EQUIPFLAG_EXTENDED_LABEL_ONLY,
                                               EQUIPFLAG_HIDE_WHEN_RACKED};
     static const uint32_t kLabelLocations[4] = {0, EQUIPFLAG_LABEL_TOP, EQUIPFLAG_LABEL_LEFT, EQUIPFLAG_LABEL_RIGHT};
@@ -132,6 +130,8 @@ void CEquipment::CopyModelProperties(bool followParent) {
             status->m_strCodeDef = L"-1";
             status->m_strValue = status->m_strValueDef;
             status->m_strCode = status->m_strCodeDef;
+            // The field follows its property, as a reload would set it.
+            m_nEquipStatus = -1;
         }
     }
     for (CProperty* property : m_properties) {
@@ -519,8 +519,6 @@ void CEquipment::SetPart(int32_t partId, bool useDefault) {
     }
     RebuildRadios(false);
 }
-
-void CEquipment::RebuildRadios(bool) {}
 
 CRuleStateEntry* CEquipment::FindRuleStateEntry(int32_t key, int32_t key2, int32_t id, uint32_t firstWord) {
     for (CRuleStateEntry& entry : m_ruleStates) {

@@ -131,7 +131,38 @@ public:
     // version differs, else none. Without a bound model afterwards the caller drops the item.
     void Read(CFileXML& file, CProduct* parentModel);
     void Exchange(CFileXML& file);
+
+    // Accessories and spares (project/EquipmentAccessories.cpp). Kind 2 the
+    // accessories, 3 the spares; clearStatus drops FLAGS 0x4 and 0x8 of the copies.
+    void CopyAddons(int32_t kind, const CTypedPtrArray<CProductAddon>& source, bool clearStatus);
+    bool AllowsAccessory(const CProductAddon& entry);
+    void RemoveInvalidAccessories(int32_t kind);
+    void SetAccessoryQuantity(const CProductAddon& definition, int32_t kind, int32_t quantity);
+    bool HasApplicableAddon(int32_t ignored, const CTypedPtrArray<CProductAddon>* chosen);
+    // Part lines.
+    int32_t CountPartLineQuantity(int32_t partId) const;
+    bool HasFlaggedPartLines() const;
+    // Consumable counting over the own ports (the supply side of the consumable rules).
+    void CountConsumables();
+    void BuildInternalPortPairs(int32_t ruleId, bool resetOption);
+    // Radios (project/EquipmentRadios.cpp): RebuildRadios above.
+    CTypedPtrArray<CProductAddon>& GetAddonList(int32_t kind) {
+        return kind == ADDON_TYPE_SPARE ? m_spares : m_accessories;
+    }
     // ---- end EQUIPMENT record ----
+
+    // ---- rule pipeline: model-side steps the pipeline calls (project/EquipmentPipelineSeams.cpp) ----
+    // Gathers the plug-ins' ports into the root's list (the item itself when none).
+    void CollectPluginPorts(CEquipment* root = nullptr);
+    bool IsConfigurationComplete(bool interactive, int32_t groupId, bool withPlugins);
+    // A slot-count property, or all of them without one; false when a count cannot be met.
+    bool ApplySlotCountProperty(CProperty* property = nullptr);
+    void UpdatePropertyGroupStates();
+    // False when a property with PROPFLAGSCUR 0x8 went below its limit.
+    bool CheckPropertyLimits(bool quiet);
+    // Back in line with the model; true when anything changed.
+    bool RevalidateAgainstModel();
+    // ---- end rule pipeline ----
 
     bool IsPathEndpoint() const;
     bool IsAccessPoint() const { return (m_dwPartFlags & PARTFLAG_WIFI) != 0; }
@@ -242,6 +273,18 @@ public:
     CRect m_rcViewState;
     uint16_t m_wViewState = 0;
     int32_t m_nViewState[4] = {};
+    // ---- document: the re-evaluation flag (the add-ons grid sets it) ----
+    uint8_t m_bReevaluate = 0;
+    // ---- end document ----
+
+    // ---- design sets: instance bytes and seams (project/EquipmentDesignSetSeams.cpp) ----
+    uint8_t m_bFullRulePass = 0;              // marked for a full rule pass by the re-application after a load
+    uint8_t m_bUnconfiguredPluginRemoved = 0;  // a pending plug-in was removed while still unconfigured
+    // Re-links the plug-ins to their parents after a load or a paste (root: the top of the family).
+    void ReparentPlugins(CEquipment* root);
+    void ExpandGeneratedProperties();
+    void ApplyPropertiesRecursive();
+    // ---- end design sets ----
 
 private:
     void ApplyUserDefaults();

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kUnitOptionDefaults = 4;  // heat in BTU/hr without a user record
-
 bool IsFigureKey(uint32_t key) { return key >= ATTR_POWER && key <= ATTR_WEIGHT_INSTALLED; }
 bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ITEM2; }
 
@@ -48,8 +46,7 @@ CString FormatFigure(double value) {
     return text;
 }
 
-// The band-filter test of the radio work; no radio counts as shown for now.
-bool IsRadioShown(const CRadioData&, int32_t) { return false; }
+bool IsRadioShown(const CRadioData& radio, int32_t filter) { return radio.IsShown(filter); }
 
 // Walks up the parent chain, stopping at an item already met.
 template <class Step>
@@ -168,7 +165,7 @@ double CEquipment::GetAttributeValue(uint32_t key, bool withContents) {
         value = m_fPowerTotal + m_fExtraLoad;
     else
         value = GetInstanceTotal(key);
-    const uint32_t unitOptions = theApp.m_pUser ? theApp.m_pUser->m_dwUnitOptions : kUnitOptionDefaults;
+    const uint32_t unitOptions = theApp.m_pUser ? theApp.m_pUser->m_dwUnitOptions : kDefaultUnitOptions;
     if (key == ATTR_HEAT && (unitOptions & USERUNIT_HEAT_BTU)) value *= kWattsToBtuPerHour;
     if (withContents && m_pDesignSet) {
         for (CEquipment* item : m_pDesignSet->m_equipment) {

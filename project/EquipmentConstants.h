@@ -37,9 +37,11 @@ constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
 constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
 constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
+constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
 
 // The user option word: item defaults.
-constexpr uint32_t USEROPT_NO_ADDON_DECLINE = 0x100;
+// New equipment starts without the add-on decline bits, new misc parts with FLAGS 0.
+constexpr uint32_t USEROPT_PLAIN_NEW_ITEMS = 0x100;
 constexpr int USEROPT_LABEL_OPTION_SHIFT = 24;    // 2 bits
 constexpr int USEROPT_LABEL_LOCATION_SHIFT = 26;  // 2 bits
 constexpr int USEROPT_MOUNTING_SHIFT = 28;        // 3 bits
@@ -81,6 +83,11 @@ constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
 // Property FLAGS2 of the part-choosing properties.
 constexpr uint32_t PROPFLAG2_SELECTS_PART = 0x200000;
 constexpr uint32_t PROPFLAG2_SELECTS_SECOND_PART = 0x400000;
+// A generated count property: rebuilt from its slot list, never stored.
+constexpr uint32_t PROPFLAG2_GENERATED_COUNT = 0x200;
+
+// Part ids from here on are the catalog's; lower ones are the project's own.
+constexpr uint32_t kFirstCatalogPartId = 0x200000;
 
 // Attribute keys.
 constexpr uint32_t ATTR_POWER = 0x10000;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/Object.h"
+#include "base/String.h"
 
 class CFileXML;
 
@@ -18,6 +19,13 @@ public:
     CEquipmentPart& operator=(const CEquipmentPart&) = default;
     ~CEquipmentPart() override = default;
     virtual void Serialize(CFileXML&) {}
+
+    // PRT_NUM is written from the part number and passed over when read.
+    bool Exchange(CFileXML& file, const CString& partNumber = CString());
+    // Entered on EQPART, reads to /EQPART.
+    void Read(CFileXML& file);
+    // PRT_NUM is the catalog store's part number of PRT_ID.
+    void Write(CFileXML& file);
 
     // PRT_QTY + HID_BOM - HID_DES.
     double GetNetQuantity() const { return m_fQuantity + m_fHiddenBom - double(m_nHiddenDesign); }

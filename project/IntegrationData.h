@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
+#include "base/Array.h"
 #include "base/Object.h"
 #include "base/String.h"
 
 class CFileXML;
+class CProperty;
 
 class CIntegrationData : public CObject {
     DECLARE_DYNAMIC(CIntegrationData)
@@ -25,3 +27,12 @@ public:
     CString m_strValue;
     int32_t m_nFlags = 0;
 };
+
+// The PROPERTYS and INTEGDATAARRAY blocks of a site or a path, each written
+// only when it has entries.
+void WriteAttachedRecords(CFileXML& file, CTypedPtrArray<CProperty>& properties,
+                          CTypedPtrArray<CIntegrationData>& integrationData);
+// On a PROPERTY or INTEGDATA element of those blocks: reads it into its list
+// and returns true; false on any other tag.
+bool ReadAttachedRecord(CFileXML& file, CTypedPtrArray<CProperty>& properties,
+                        CTypedPtrArray<CIntegrationData>& integrationData);

@@ -38,31 +38,11 @@ bool CPath::Exchange(CFileXML& file) {
 void CPath::Write(CFileXML& file) {
     file.WriteTag("PATH");
     Exchange(file);
-    if (!m_properties.IsEmpty()) {
-        file.WriteTag("PROPERTYS");
-        for (CProperty* property : m_properties) property->Write(file);
-        file.WriteTag("/PROPERTYS");
-    }
-    if (!m_integrationData.IsEmpty()) {
-        file.WriteTag("INTEGDATAARRAY");
-        for (CIntegrationData* data : m_integrationData) data->Write(file);
-        file.WriteTag("/INTEGDATAARRAY");
-    }
+    WriteAttachedRecords(file, m_properties, m_integrationData);
     file.WriteTag("/PATH");
 }
 
 void CPath::Read(CFileXML& file) {
-    while (file.NextTag("/PATH")) {
-        if (file.IsTag("PROPERTY")) {
-            auto* property = new CProperty;
-            m_properties.Add(property);
-            property->Read(file, false);
-        } else if (file.IsTag("INTEGDATA")) {
-            auto* data = new CIntegrationData;
-            m_integrationData.Add(data);
-            data->Read(file);
-        } else {
-            Exchange(file);
-        }
-    }
+    while (file.NextTag("/PATH"))
+        if (!ReadAttachedRecord(file, m_properties, m_integrationData)) Exchange(file);
 }

@@ -1,11 +1,112 @@
 #include "project/SiteDesignSet.h"
 
+#include <algorithm>
+
+#include "catalog/Product.h"
 #include "control/HalcyrinApp.h"
+#include "foundation/FileXML.h"
+#include "project/EquipGroup.h"
 #include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/VoklaDoc.h"
+#include "rules/PipelineFlags.h"
+#include "rules/RuleLogic.h"
+
+namespace {
+
+constexpr int kMaxTopLevelWalk = 256;  // parent chains from project text may loop
+
+}  // namespace
 
 CSiteDesignSet::CSiteDesignSet(CSite* owner) : m_ruleLogic(theApp.m_ruleLogic), m_pOwnerSite(owner) {}
 
-CSiteDesignSet::~CSiteDesignSet() = default;
+CSiteDesignSet::~CSiteDesignSet() {
+    // The interpreter must not keep pointers into what is deleted here.
+    m_ruleLogic.SetContext(nullptr);
+    m_equipment.RemoveAll();
+}
+
+// --- the DESIGNSET element ---
+
+void CSiteDesignSet::Write(CFileXML& file) {
+    file.WriteTag("DESIGNSET");
+    file.WriteTag("EQUIPMENTS");
+    for (CEquipment* item : m_equipment) item->Write(file);
+    file.WriteTag("/EQUIPMENTS");
+    if (!m_connections.IsEmpty()) {
+        file.WriteTag("CONNECTIONS");
+        for (CConnection* connection : m_connections.m_stored) connection->Write(file);
+        file.WriteTag("/CONNECTIONS");
+    }
+    if (m_drawItems.GetSize() > 0) {
+        file.WriteTag("DRAWITEMS");
+        for (CDrawItem* item : m_drawItems) item->Write(file);
+        file.WriteTag("/DRAWITEMS");
+    }
+    if (m_miscParts.GetSize() > 0) {
+        file.WriteTag("MISCPARTS");
+        for (CMiscPart* part : m_miscParts) part->Write(file);
+        file.WriteTag("/MISCPARTS");
+    }
+    if (m_spares.GetSize() > 0) {
+        file.WriteTag("SPARES");
+        for (CProductAddon* spare : m_spares) spare->Write(file);
+        file.WriteTag("/SPARES");
+    }
+    if (m_workspaces.GetSize() > 0) {
+        file.WriteTag("WORKSPACES");
+        for (CWorkspace* workspace : m_workspaces) workspace->Write(file);
+        file.WriteTag("/WORKSPACES");
+    }
+    file.WriteTag("/DESIGNSET");
+}
+
+void CSiteDesignSet::Read(CFileXML& file) {
+    while (file.NextTag("/DESIGNSET")) {
+        if (file.IsTag("EQUIPMENT")) {
+            auto* item = new CEquipment(this);
+            m_equipment.Add(item);
+            item->Read(file, nullptr);
+            if (item->m_pModel == nullptr) {
+                // No catalog model: the item is dropped.
+                m_ruleLogic.SetContext(nullptr);
+                const int index = m_equipment.Find(item);
+                if (index >= 0) m_equipment.RemoveAt(index);
+            }
+        } else if (file.IsTag("CONNECTION")) {
+            auto* connection = new CConnection;
+            connection->Read(file);
+            m_connections.Add(connection);
+        } else if (file.IsTag("ITEM")) {
+            auto* item = new CDrawItem;
+            m_drawItems.Add(item);
+            item->Read(file);
+        } else if (file.IsTag("MISCPART")) {
+            auto* part = new CMiscPart;
+            m_miscParts.Add(part);
+            part->Read(file);
+        } else if (file.IsTag("SPARE")) {
+            auto* spare = new CProductAddon;
+            m_spares.Add(spare);
+            spare->Read(file);
+            spare->m_nType = ADDON_TYPE_SPARE;
+        } else if (file.IsTag("WORKSPACE")) {
+            auto* workspace = new CWorkspace(m_pOwnerSite);
+            m_workspaces.Add(workspace);
+            workspace->Read(file);
+        } else if (file.IsTag("EQUIPGROUP")) {
+            // Older files kept design groups here; they join the project's.
+            auto* group = new CEquipGroup;
+            group->Read(file);
+            if (theApp.m_pDoc)
+                theApp.m_pDoc->m_designGroups.Add(group);
+            else
+                delete group;
+        }
+    }
+}
+
+// --- lookups ---
 
 CEquipment* CSiteDesignSet::FindEquipmentById(int32_t id, bool withPlugins) const {
     for (CEquipment* item : m_equipment) {
@@ -18,11 +119,154 @@ CEquipment* CSiteDesignSet::FindEquipmentById(int32_t id, bool withPlugins) cons
     return nullptr;
 }
 
-void CSiteDesignSet::AddMiscPartForPart(double quantity, int32_t partId) {
-    // The design set's misc parts come with the misc-part work.
-    (void)quantity;
-    (void)partId;
+CEquipment* CSiteDesignSet::GetTopLevelItem(CEquipment* item) const {
+    std::vector<const CEquipment*> met;
+    while (item && item->m_nParent != 0 &&
+           ((item->m_pModel && (item->m_pModel->m_dwProdFlag & PRODFLAG_STANDALONE_PLUGIN)) ||
+            (item->m_dwEquipFlags2 & EQUIPFLAG2_RULE_CHILD))) {
+        CEquipment* parent = FindEquipmentById(item->m_nParent, true);
+        if (parent == nullptr) return nullptr;
+        // A parent cycle in project text ends at the item met again.
+        if (std::find(met.begin(), met.end(), parent) != met.end() || int(met.size()) >= kMaxTopLevelWalk) break;
+        met.push_back(item);
+        item = parent;
+    }
+    return item;
 }
+
+CEquipment* CSiteDesignSet::FindItemByParent(int32_t parentId, int32_t productId, int32_t childNumber) const {
+    for (CEquipment* item : m_equipment)
+        if (item->m_nParent == parentId && item->m_nProductId == productId && item->m_nChildNumber == childNumber)
+            return item;
+    return nullptr;
+}
+
+CWorkspace* CSiteDesignSet::FindWorkspace(int32_t spaceId, bool create) {
+    for (CWorkspace* workspace : m_workspaces)
+        if (workspace->m_nSpaceId == spaceId) return workspace;
+    if (!create) return nullptr;
+    for (CWorkspace* workspace : m_workspaces)
+        if (workspace->m_nSpaceId == 0) return workspace;
+    auto* main = new CWorkspace(m_pOwnerSite);
+    main->m_nSpaceId = 0;
+    main->m_strLabel = L"Main Workspace";
+    m_workspaces.InsertAt(0, main);
+    return main;
+}
+
+// --- re-applying after a load ---
+
+namespace {
+
+void RelinkConnections(CSiteDesignSet& set) {
+    for (int i = set.m_connections.GetSize(true) - 1; i >= 0; --i) {
+        CConnection* connection = set.m_connections.GetAt(i, true);
+        if (connection && !connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
+    }
+}
+
+}  // namespace
+
+bool CSiteDesignSet::ReapplyAfterLoad() {
+    if (m_pOwnerSite) m_pOwnerSite->SuspendFunctionalView(true);
+    m_ruleLogic.m_pSite = m_pOwnerSite;
+
+    for (int i = 0; i < m_equipment.GetSize(); ++i) m_equipment[i]->ReparentPlugins(m_equipment[i]);
+    RelinkConnections(*this);
+
+    // Rules that add or remove an item on every validation must not make the
+    // load endless: after enough restarts the walk goes on with the next item,
+    // up to the last item there was when the restarts ran out.
+    --m_nSuspendCount;
+    const int maxRestarts = 2 * m_equipment.GetSize() + 10;
+    int restarts = 0;
+    int end = -1;  // set once the restarts are used up
+    for (int i = 0; i < m_equipment.GetSize() && (end < 0 || i < end);) {
+        CEquipment* item = m_equipment[i];
+        const int before = m_equipment.GetSize();
+        item->m_bFullRulePass = 1;
+        ValidateEquipment(item, nullptr, VALIDATE_AFTER_LOAD);
+        if (m_equipment.GetSize() == before) {
+            ++i;
+        } else if (restarts < maxRestarts) {
+            ++restarts;
+            i = 0;
+        } else {
+            if (end < 0) end = before;
+            ++i;
+        }
+    }
+    ++m_nSuspendCount;
+
+    RelinkConnections(*this);
+    for (int i = 0; i < m_equipment.GetSize(); ++i) {
+        m_equipment[i]->ApplyPropertiesRecursive();
+        m_equipment[i]->UpdatePortUsageCounts();
+    }
+    for (int i = m_miscParts.GetSize() - 1; i >= 0; --i) {
+        const int32_t parentId = m_miscParts[i]->m_nParentId;
+        if (parentId != 0 && FindEquipmentById(parentId, false) == nullptr) m_miscParts.RemoveAt(i);
+    }
+    RunDesignChecks(1, 1, nullptr);
+    if (m_pOwnerSite) m_pOwnerSite->SuspendFunctionalView(false);
+    return true;
+}
+
+// --- later work ---
+
+void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, int32_t kind, CObject* subject, bool set,
+                                           double) {
+    // Selector and solution-wizard models never carry an issue.
+    constexpr uint32_t kAdvisorModels = 0x20 | 0x400;
+    if (siteId == 0 || (m_pOwnerSite && (m_pOwnerSite->m_dwFlags & SITEFLAG_NO_NOTIFICATIONS))) return;
+    // Shortages (kind 2) come with the consumable rules; until then only kind 1 is kept.
+    if (kind == ERRORMSG_RULE) return;
+    auto* item = dynamic_cast<CEquipment*>(subject);
+    int32_t parentId = 0;
+    if (kind == ERRORMSG_INCOMPLETE) {
+        if (item == nullptr || (item->m_pModel && (item->m_pModel->m_dwProdFlag & kAdvisorModels))) return;
+        const CEquipment* top = GetTopLevelItem(item);
+        if (top != nullptr && top != item) parentId = top->m_nEquipmentId;
+    }
+    const int32_t key = kind == ERRORMSG_INCOMPLETE ? item->m_nEquipmentId : 0;
+    const CString incomplete = L"One or more required configuration options have not been specified.";
+    for (int i = m_issues.GetSize() - 1; i >= 0; --i) {
+        CErrorMsg* issue = m_issues[i];
+        if (issue->m_nKey != siteId || issue->m_nEquipmentId != equipmentId) continue;
+        if (kind != 0 && (issue->m_nKind != kind || issue->m_nObjectId != key || issue->m_nSecondId != 0)) continue;
+        if (!set) {
+            m_issues.RemoveAt(i);  // deletes the record
+            continue;
+        }
+        issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
+        return;
+    }
+    if (!set || kind != ERRORMSG_INCOMPLETE) return;
+    auto* issue = new CErrorMsg;
+    issue->m_nKey = siteId;
+    issue->m_nTopLevelId = parentId;
+    issue->m_nEquipmentId = equipmentId;
+    issue->m_nKind = kind;
+    issue->m_nObjectId = key;
+    issue->m_nSeverity = 1;
+    issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
+    issue->m_strAdvice = L"Please make the appropriate configuration changes to resolve the issue.";
+    m_issues.Add(issue);
+}
+
+void CSiteDesignSet::InvalidateLineItems(CEquipment*) {}
+
+void CSiteDesignSet::RemoveDanglingConnections() {}
+
+void CSiteDesignSet::RemoveConnection(CConnection* connection, CPort* port) {
+    if (connection == nullptr || port != nullptr) return;
+    const int index = m_connections.m_stored.Find(connection);
+    if (index < 0) return;
+    connection->NotifyEnds();
+    m_connections.RemoveAt(index);
+}
+
+bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
 
 void CSiteDesignSet::BuildGenericPorts(CEquipment*, bool) {}
 

@@ -1,18 +1,52 @@
 #pragma once
 // The design contents of one site: its equipment instances (top-level items;
-// plug-ins are held by their parent item) and the lookups over them.
+// plug-ins are held by their parent item), connections, misc parts, spares,
+// workspaces, configuration issues and line caches, with the lookups over
+// them, adding and removing equipment and the re-application after a load.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/Array.h"
+#include "base/Geometry.h"
 #include "base/Object.h"
+#include "base/String.h"
+#include "catalog/ProductAddon.h"
+#include "foundation/ErrorMsg.h"
+#include "pricing/LineItem.h"
+#include "project/Connection.h"
+#include "project/MiscPart.h"
 #include "project/ValueArray.h"
 #include "project/Workspace.h"
+#include "ui/DrawItem.h"
 
 class CEquipment;
+class CFileXML;
+class CProduct;
+class CPort;
 class CProperty;
 class CRuleLogic;
 class CSite;
+
+// Options of AddEquipment.
+constexpr uint32_t ADDEQUIP_PLUGIN = 0x1;        // a plug-in of the parent
+constexpr uint32_t ADDEQUIP_NO_CHILDREN = 0x2;   // the product's child items are not made
+constexpr uint32_t ADDEQUIP_EXT_LINK = 0x4;      // the link id names an external link; the item is top-level
+constexpr uint32_t ADDEQUIP_CENTRED = 0x8;       // the position is the anchor rectangle's centre
+constexpr uint32_t ADDEQUIP_DETACHED = 0x10;     // neither inserted nor numbered: the caller keeps it
+
+// BONDTYPE of a child item.
+constexpr int32_t BONDTYPE_REMOVED_WITH_PARENT = 0x1;
+constexpr int32_t BONDTYPE_REMOVES_PARENT = 0x2;
+// BOND of a child definition: the child's EQUIPFLAGS get 0x400.
+constexpr int32_t CHILDBOND_MARK_ADDED = 0x20;
+
+// ChangeMiscPart operations.
+constexpr int MISCPART_ADD = 1;
+constexpr int MISCPART_REMOVE = 3;
+
+// New equipment ids stay within this range, so that port keys (id << 16) stay unique.
+constexpr int32_t kMaxEquipmentId = 32767;
 
 class CSiteDesignSet : public CObject {
 public:
@@ -21,19 +55,97 @@ public:
     CSiteDesignSet(const CSiteDesignSet&) = delete;
     CSiteDesignSet& operator=(const CSiteDesignSet&) = delete;
 
+    // --- the DESIGNSET element ---
+    void Write(CFileXML& file);
+    // Entered on DESIGNSET, reads to /DESIGNSET.
+    void Read(CFileXML& file);
+    // Re-links and re-validates everything after a project was read; true.
+    bool ReapplyAfterLoad();
+
+    // --- lookups ---
     // The first top-level item with that EQUIPMENTID; with plug-ins also each
     // item's plug-ins at any depth, item by item.
     CEquipment* FindEquipmentById(int32_t id, bool withPlugins) const;
+    // The item a merged plug-in or rule child stands under; none for none or a missing parent.
+    CEquipment* GetTopLevelItem(CEquipment* item) const;
+    CEquipment* FindItemByParent(int32_t parentId, int32_t productId, int32_t childNumber) const;
+    // The first workspace with the SPACEID; with create, else the main workspace (made when missing).
+    CWorkspace* FindWorkspace(int32_t spaceId, bool create);
+
+    // --- adding and removing equipment (DesignSetEquipment.cpp) ---
+    CEquipment* AddEquipmentByProduct(int32_t productId, int32_t modelVersion, CEquipment* parent, uint32_t options,
+                                      int32_t patternAfterId, int32_t ignored1, int32_t ignored2, int anchorView,
+                                      const CString& initRule);
+    // With ADDEQUIP_EXT_LINK the parent is ignored and extLinkId is the item's EXTLINKID.
+    // None for no product, or when no equipment id is left (after a box).
+    CEquipment* AddEquipment(CProduct* product, CEquipment* parent, uint32_t options, int32_t patternAfterId,
+                             int32_t groupId, const CPoint* position, int anchorView, const CString& initRule,
+                             int32_t extLinkId = 0);
+    void PlaceWithoutOverlap(CEquipment* item, CEquipment* parent, bool bv, bool wv, bool pv, bool sv);
+    // The left edge of a new rack.
+    int32_t GetNewItemX() const;
+    int32_t NextLabelNumber(int32_t productId);
+    void RemoveEquipment(CEquipment* item, bool exact);
+    void RemovePendingPlugins(CEquipment* item);
+    void SetMounting(CEquipment* item, int32_t value, bool reapply);
+
+    // --- misc parts and spares (DesignSetParts.cpp) ---
+    void ChangeMiscPart(int operation, CMiscPart* miscPart);
+    CMiscPart* FindMiscPart(int32_t miscId) const;
     // A misc part of that part and quantity for the design set (rule effects).
     void AddMiscPartForPart(double quantity, int32_t partId);
+    void SetSpareQuantity(int32_t partId, int32_t quantity, uint32_t key, const CProductAddon* source);
+    void PruneSpares();
+
+    // --- later work; virtual so that a test design set counts and scripts them ---
+    // Sets or clears a configuration issue (kind 0 with clear: all of the item's).
+    virtual void SetConfigurationIssue(int32_t siteId, int32_t equipmentId, int32_t kind, CObject* subject, bool set,
+                                       double amount);
+    // Marks the cached line items stale.
+    virtual void InvalidateLineItems(CEquipment* item = nullptr);
+    // Removes connections whose ports are gone.
+    virtual void RemoveDanglingConnections();
+    // Removes a connection (with a port: only marks that end).
+    virtual void RemoveConnection(CConnection* connection, CPort* port);
+    // Whether the design set still has the part.
+    virtual bool IsPartUsed(int32_t partId);
 
     // ---- rule pipeline: defined in rules/RulePipeline.cpp and rules/PropertyPasses.cpp ----
     // (this block belongs to the rule-pipeline work; others only call these)
+    // Entry of the grid, paste, advisor and automation changes (COMMIT_* flags);
+    // the result of the property change, 0 when none was applied.
+    int CommitChange(uint32_t flags, const CString& change, CEquipment* item, CProperty* property, uint32_t* other);
+    // other: the flag word of the record that asked, or none. 1 changed, 0 unchanged, -1 refused or failed.
+    virtual int ApplyPropertyChange(CEquipment* item, CProperty* property, uint32_t* other, uint32_t flags);
+    // Runs the steps until the item is stable; 0 when the request was only recorded.
     virtual int ValidateEquipment(CEquipment* item, CProperty* changed, uint32_t flags);
-    virtual int ApplyPropertyChange(CEquipment* item, CProperty* property, uint32_t other, uint32_t flags);
+    // One run of the steps (the validation and the line-item builder call it).
+    virtual int ApplyRulesToEquipment(CEquipment* item, CProperty* changed, uint32_t flags);
     virtual void RunDesignChecks(int consumableOption, int secondOption, CEquipment* item);
+    // The dimensions of a user-defined item after its units property changed.
+    void ConvertItemUnits(CEquipment* item);
     virtual bool ApplyEnvironmentRules(CEquipment* item, bool withKind2, bool collecting);
+    // 1 when a node property lost its option.
+    int ApplyConfigurationTrees(CEquipment* item, int pass);
+    // 1 changed, 0 unchanged, -1 (pass 0) limits violated with stop.
+    int ApplyInterPropertyRules(CEquipment* item, int pass, uint32_t flags);
+    virtual void ApplyDomainRestriction(CEquipment* item, int32_t key);
+    // The later rule kinds (rules/RuleKindSeams.cpp); virtual so that a test design set scripts them.
+    virtual int ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags);
+    virtual int ApplyPropertyToFromObjectRules(CEquipment* item, int direction);  // 1 forward, 2 reverse
+    virtual void ApplySubPartRules(CEquipment* item);
+    virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
+    // True when a connection was dropped.
+    virtual bool CheckPortTrafficConditions(CEquipment* item);
+    virtual void ApplyConsumableRules(int option);
+    virtual void CheckConnectionIssues(CEquipment* item, int option);
+    int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
+
+    // ---- pipeline-needs: synced sets (rules/RuleKindSeams.cpp until their work) ----
+    virtual void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra);
+    virtual void ResizeSyncedSet(CEquipment* master, int32_t size);
+    // ---- end pipeline-needs ----
 
     // ---- project file: members the EQUIPMENT reader needs (later work) ----
     // Generic ports of product 9; nothing yet.
@@ -44,8 +156,43 @@ public:
 
     CHeatMapCore m_heatMapCore;
     CTypedPtrArray<CEquipment> m_equipment;
+    CTypedPtrArray<CDrawItem> m_drawItems;
+    CTypedPtrArray<CMiscPart> m_miscParts;
+    CTypedPtrArray<CProductAddon> m_spares;  // TYPE 3
+    CTypedPtrArray<CLineItem> m_quoteLines;
+    CConnectionArray m_connections;
     CValueArray m_values;
+    CTypedPtrArray<CErrorMsg> m_issues;
+    // SPACEID of new top-level items; -1: the workspace of the site's GROUPID, else the main one.
+    int32_t m_nCurrentSpaceId = 0;
     CTypedPtrArray<CWorkspace> m_workspaces;
+    CString m_strConnectionMessage;
+    int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
+    int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
+    int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
+    uint8_t m_bBuilderOptions[3] = {};
+    CString m_strText;
+    int32_t m_nLineChangeCount = 0;
+    int32_t m_nCopiesCount = 0;
+    CTypedPtrArray<CLineItem> m_copiedLines;
+    CTypedPtrArray<CLineItem> m_builtLines;
+    CString m_strLoadNotes;  // notes of the load, apart from the connection messages
     CRuleLogic& m_ruleLogic;    // the application's one interpreter
     CSite* const m_pOwnerSite;  // fixed at construction
+
+private:
+    // The id a new item of the product gets; 0 when none is left.
+    int32_t NextEquipmentId(int32_t productId);
+    void RemoveOne(CEquipment* item);
+    void PlaceInRackView(CEquipment* item, CEquipment* parent, uint32_t options, const CPoint* position, int anchorView);
+    void AddChildItems(CEquipment* item, const CProduct& product);
+    void RunInitialisationRule(CEquipment* item, const CString& initRule);
+    // Takes connections off the item (and its plug-ins) before it is deleted.
+    void ForgetItem(CEquipment* item);
+
+    std::vector<const CEquipment*> m_removing;  // items whose removal is under way
+    int m_nAddDepth = 0;                        // nesting of child items being added
 };
+
+// The number of the item's properties still to be configured.
+int CountOpenProperties(CEquipment* item);

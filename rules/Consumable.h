@@ -10,6 +10,7 @@
 #include "base/String.h"
 #include "rules/AttributeRule.h"
 
+class CEquipment;
 class CFileXML;
 
 constexpr int32_t CONSUMABLE_KIND_POWER = 1;
@@ -47,6 +48,12 @@ public:
     bool ReadField(CFileXML& file);
     // Entered on CONSUMABLE, reads to /CONSUMABLE; RULE children become rules.
     void Read(CFileXML& file);
+
+    // ---- equiprecord: asked by the consumable counting; the consumable rules build them ----
+    bool IsConditionMet(CEquipment*) const { return false; }
+    // Count mode: 1 a rule for the key holds, -1 one is there but fails, 0 none.
+    int32_t FindApplicableRule(CEquipment*, int32_t, bool, bool) const { return -1; }
+    // ---- end equiprecord ----
 
     int32_t m_nConId = 0;
     int32_t m_nPoolId = 0;

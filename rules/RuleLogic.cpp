@@ -167,7 +167,6 @@ void CRuleLogic::Reset() {
     m_szMemory1.Empty();
     m_szMemory2.Empty();
     m_nContextContainerId = m_nContextExtLinkId = 0;
-    m_fieldHandler = nullptr;
 }
 
 void CRuleLogic::ShowEcho(const wchar_t* text, uint32_t style) {

@@ -9,7 +9,6 @@
 // evaluating an expression allocates nothing after the first use.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -177,10 +176,6 @@ public:
     CString m_szMemory2;
     CString m_szOperands[kMaxOperands];  // each reserved to kGroupSize
     int32_t m_nOperators[kMaxOperands] = {};
-
-    // Tests only: receives every field access (reference, value buffer, mode)
-    // in place of the object fields. Empty in production.
-    std::function<void(const CString& reference, CString& value, int mode)> m_fieldHandler;
 
     // What the last walk left besides the object.
     int32_t m_nRefNumber = 0;  // the number after the last keyword

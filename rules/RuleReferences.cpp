@@ -4,20 +4,24 @@
 #include <cstdio>
 #include <ctime>
 #include <cwchar>
+#include <string>
 
 #include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/Port.h"
 #include "catalog/ProductSpecSet.h"
 #include "catalog/Property.h"
+#include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/TagVal.h"
 #include "pricing/DesignEffort.h"
+#include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/IntegrationData.h"
 #include "project/Organization.h"
 #include "project/Path.h"
+#include "project/RadioData.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
@@ -58,10 +62,6 @@ enum : int {
     KW_PARTID_L = 322,
 };
 
-constexpr int32_t kFactoryIntegrationProperty = 1000012;
-constexpr int32_t kMountingProperty = 1000009;
-constexpr uint32_t kEquipFlag2RuleChild = 0x20;
-constexpr uint32_t kEquipFlag2Reordered = 0x100;
 constexpr uint32_t kPropFlag2LogPart = 0x8;
 constexpr uint32_t kOptFlagLogPart = 0x80000;
 
@@ -109,6 +109,65 @@ void WriteMessageText(CString& text, const CString& value) {
         return;
     }
     text = value;
+}
+
+// One setting of a RADIO write: the first of the words it holds decides, and
+// the setting without that word is its number or text.
+void ApplyRadioSetting(CRadioData& radio, const wchar_t* setting, int length) {
+    enum Kind { kAntenna, kDataSet, kBand, kTransmit, kReceive, kGain, kLow, kHigh, kName, kHide };
+    static const struct {
+        const wchar_t* word;
+        Kind kind;
+        int32_t band;
+    } kWords[] = {
+        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, 1},  {L"5GHZ", kBand, 2},
+        {L"6GHZ", kBand, 5},       {L"60GHZ", kBand, 4},      {L"BT", kBand, 3},     {L"MON", kBand, 9},
+        {L"XMTR", kTransmit, 0},   {L"RCVR", kReceive, 0},    {L"GAIN", kGain, 0},   {L"FMIN", kLow, 0},
+        {L"FMAX", kHigh, 0},       {L"NAME", kName, 0},       {L"HIDE", kHide, 0},
+    };
+    wchar_t text[CRuleLogic::kTextSize];
+    if (length < 0 || length >= CRuleLogic::kTextSize) return;
+    wmemcpy(text, setting, size_t(length));
+    text[length] = 0;
+    for (const auto& w : kWords) {
+        wchar_t* at = wcsstr(text, w.word);
+        if (!at) continue;
+        const size_t n = wcslen(w.word);
+        wmemmove(at, at + n, wcslen(at + n) + 1);
+        switch (w.kind) {
+        case kAntenna:
+        case kDataSet: {
+            // Both name the bound antenna data: a part id, or the number of a data set.
+            const int32_t v = ReadInt32(text);
+            if (v > 0) radio.m_nBoundAntenna = v;
+            break;
+        }
+        case kBand:
+            if (radio.GetCapability() & RADIOCAP_BOUND_ANTENNA_MASK) {
+                radio.m_nBand = w.band;
+                radio.m_dwFlags |= RADIOFLAG_REFRESH_MARK;
+            }
+            break;
+        case kTransmit: radio.m_fTransmit = ReadDouble(text); break;
+        case kReceive: radio.m_fReceive = ReadDouble(text); break;
+        case kGain: radio.m_fGain = ReadDouble(text); break;
+        case kLow:
+        case kHigh: {
+            const int32_t v = ReadInt32(text);
+            const uint16_t mhz = uint16_t(v < 0 ? 0 : v > 0xFFFF ? 0xFFFF : v);
+            (w.kind == kLow ? radio.m_wFreqLow : radio.m_wFreqHigh) = mhz;
+            break;
+        }
+        case kName: {
+            size_t from = 0, to = wcslen(text);
+            if (to >= 2 && text[0] == L'"' && text[to - 1] == L'"') ++from, --to;
+            radio.m_strText = CString(std::wstring(text + from, to - from).c_str());
+            break;
+        }
+        case kHide: radio.m_dwFlags |= RADIOFLAG_SWITCHED_OFF; break;
+        }
+        return;
+    }
 }
 
 void FormatNow(CString& out, const char* format) {
@@ -236,6 +295,8 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
                 property = design->FindProperty(n);
             } else if (CPath* path = As<CPath>(object)) {
                 property = FindIn(path->m_properties, n);
+            } else if (CSite* site = As<CSite>(object)) {
+                property = FindIn(site->m_properties, n);
             } else if (COrganization* org = As<COrganization>(object)) {
                 property = FindIn(org->m_properties, n);
             }
@@ -277,6 +338,8 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
                 entry = FindTarget(system->m_integrationData, n);
             else if (CPath* path = As<CPath>(object))
                 entry = FindTarget(path->m_integrationData, n);
+            else if (CSite* site = As<CSite>(object))
+                entry = FindTarget(site->m_integrationData, n);
             m_pRecord = entry;
             object = entry;
             break;
@@ -303,11 +366,6 @@ void CRuleLogic::AccessField(const CString& reference, CString& value, int mode)
     m_pPort = nullptr;
     m_pRecord = nullptr;
     m_bSetGroup = 0;
-    if (m_fieldHandler) {
-        m_bSetGroup = reference.Find(L"SG-PROP") >= 0;
-        m_fieldHandler(reference, value, mode);
-        return;
-    }
     CWorkspace& ws = Work();
     Assign(ws.reference, reference, kTextSize);
     const int sg = ws.reference.Find(L"SG-PROP");
@@ -388,7 +446,7 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
                 if (from < to) --to;
                 owner->m_properties.InsertAt(to + 1, moved);
             }
-            if (!m_bTrueCondition) owner->m_dwEquipFlags2 |= kEquipFlag2Reordered;
+            if (!m_bTrueCondition) owner->m_dwEquipFlags2 |= EQUIPFLAG2_REORDER_PROPERTIES;
             return;
         }
         property->SetValue(value, m_bOptionMarker != 0, m_dwEffectFlags, owner);
@@ -543,7 +601,12 @@ void CRuleLogic::PortField(int field, CString& value, int mode) {
         // Ports carry no connection object yet: the port's own length.
         if (!port->m_pConnection && (port->m_dwFlags & 0x4)) WriteDouble(value, port->m_fCableLength);
         break;
-    case KW_CORESIG: break;  // no connection object, and no port accepts consumables yet
+    case KW_CORESIG:
+        if (port->m_pConnection)
+            WriteInt(value, port->m_pConnection->GetTrafficId());
+        else if (port->m_nConnectId == 0 && port->m_nActiveId != 0 && port->AcceptsConsumable())
+            WriteInt(value, port->m_nActiveId);
+        break;
     case KW_CON_LBL1:
     case KW_CON_LBL2: {
         const int index = field == KW_CON_LBL1 ? 0 : 1;
@@ -599,7 +662,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         if (read)
             WriteInt(value, item->m_nMounting);
         else
-            item->SetPropertyById(kMountingProperty, value, value);
+            item->SetPropertyById(SYSPROP_MOUNTING, value, value);
         return;
     case KW_RACKPOSV:
     case KW_RACKPOSH: {
@@ -615,11 +678,21 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         }
         return;
     }
-    case KW_RADIO:
-        if (item && mode != RULE_MODE_APPLY && n >= 1 && n <= item->m_radios.GetSize()) {
-            const CRadioData* radio = item->m_radios[n - 1];
+    case KW_RADIO: {
+        CRadioData* radio = item && n >= 1 && n <= item->m_radios.GetSize() ? item->m_radios[n - 1] : nullptr;
+        if (!radio) return;
+        if (mode == RULE_MODE_APPLY) {
+            const wchar_t* settings = value.GetString();
+            for (;;) {
+                const wchar_t* comma = wcschr(settings, L',');
+                const int length = comma ? int(comma - settings) : int(wcslen(settings));
+                ApplyRadioSetting(*radio, settings, length);
+                if (!comma) break;
+                settings = comma + 1;
+            }
+        } else {
             const wchar_t* band = L"";
-            switch (radio ? radio->m_nBand : 0) {
+            switch (radio->m_nBand) {
             case 1: band = L"2GHZ"; break;
             case 2: band = L"5GHZ"; break;
             case 3: band = L"BT"; break;
@@ -630,8 +703,8 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
             }
             SetText(value, band);
         }
-        // The radio settings of a write come with the radio work.
         return;
+    }
     case KW_MSGINFO:
     case KW_MSGWARN:
     case KW_MSGERROR:
@@ -696,7 +769,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
     case KW_USAGE:
         if (!item)
             SetText(value, L"1");
-        else if ((item->m_dwEquipFlags2 & kEquipFlag2RuleChild) || m_nSubItem)
+        else if ((item->m_dwEquipFlags2 & EQUIPFLAG2_RULE_CHILD) || m_nSubItem)
             SetText(value, L"2");
         else if (item->IsStandalonePlugin())
             SetText(value, L"4");
@@ -732,7 +805,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         case KW_ENCTYPE: WriteInt(value, c->m_nEnclType); break;
         case KW_VERTUNIT: WriteDouble(value, c->m_fVertUnit); break;
         default:
-            if (const CProperty* p = c->FindProperty(kFactoryIntegrationProperty)) value = p->m_strCode;
+            if (const CProperty* p = c->FindProperty(SYSPROP_FACTORY_INTEGRATION)) value = p->m_strCode;
             break;
         }
         return;

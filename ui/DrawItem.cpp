@@ -18,17 +18,6 @@ void ExchangePackedSize(CFileXML& file, const char* name, uint32_t& word, bool& 
     }
 }
 
-// Passes over an ITEM block and everything nested in it without recursion.
-void SkipItemBlock(CFileXML& file) {
-    int depth = 1;
-    while (depth > 0 && file.NextTag()) {
-        if (file.IsTag("ITEM"))
-            ++depth;
-        else if (file.IsTag("/ITEM"))
-            --depth;
-    }
-}
-
 }  // namespace
 
 CDrawItem::CDrawItem(const CDrawItem& o)
@@ -121,7 +110,7 @@ void CDrawItem::Read(CFileXML& file, int depth) {
     while (file.NextTag("/ITEM")) {
         if (file.IsTag("ITEM")) {
             if (depth >= kMaxNesting) {
-                SkipItemBlock(file);
+                file.SkipBlock("ITEM");
                 continue;
             }
             auto* sub = new CDrawItem;

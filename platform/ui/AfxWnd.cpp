@@ -4,6 +4,8 @@
 
 #include "ui/AfxWnd.h"
 
+#include "draw/DC.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -692,6 +694,15 @@ CWnd* CWnd::SetActiveWindow() { return FromHandle(::SetActiveWindow(m_hWnd)); }
 BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
 CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
 void CWnd::SetWindowText(LPCTSTR text) { ::SetWindowText(m_hWnd, text); }
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? static_cast<HFONT>(*font) : nullptr), MAKELPARAM(redraw, 0));
+}
+
+CFont* CWnd::GetFont() const {
+    const auto font = reinterpret_cast<HFONT>(::SendMessage(m_hWnd, WM_GETFONT, 0, 0));
+    return font ? CFont::FromHandle(font) : nullptr;
+}
 int CWnd::GetWindowText(LPTSTR buffer, int maxCount) const { return ::GetWindowText(m_hWnd, buffer, maxCount); }
 void CWnd::GetWindowText(CString& text) const { text = GetWindowTextOf(m_hWnd); }
 int CWnd::GetWindowTextLength() const { return ::GetWindowTextLength(m_hWnd); }

@@ -447,6 +447,12 @@ public:
     void ShowScrollBar(UINT bar, BOOL show = TRUE);
     BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
     virtual CScrollBar* GetScrollBarCtrl(int bar) const;
+    // ---- views: control bars ----
+    // Lays the control bars with ids first..last out over the client area (WM_SIZEPARENT); the
+    // child leftOver (when not 0) takes what remains. Defined with the tool bar (CtrlToolBar.cpp).
+    void RepositionBars(UINT first, UINT last, UINT leftOver, UINT flags = 0, LPRECT param = nullptr,
+                        LPCRECT client = nullptr, BOOL stretch = TRUE);
+    // ---- end views ----
 
     // Timers.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);

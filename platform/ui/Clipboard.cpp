@@ -163,3 +163,33 @@ void ResetClipboard() {
     s.openedBy = nullptr;
     s.owner = nullptr;
 }
+
+bool PutClipboardText(HWND owner, const CString& text) {
+    if (!OpenClipboard(owner)) return false;
+    EmptyClipboard();
+    const size_t bytes = (size_t(text.GetLength()) + 1) * sizeof(wchar_t);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    bool taken = false;
+    if (void* p = block ? GlobalLock(block) : nullptr) {
+        std::memcpy(p, text.GetString(), bytes);
+        GlobalUnlock(block);
+        taken = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+    }
+    // A block the clipboard refused is still ours.
+    if (block && !taken) GlobalFree(block);
+    CloseClipboard();
+    return taken;
+}
+
+CString GetClipboardText(HWND owner) {
+    CString text;
+    if (!OpenClipboard(owner)) return text;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
+            text = p;
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    return text;
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/GlobalMem.h"
+#include "base/String.h"
 #include "ui/WinUser.h"
 
 constexpr UINT CF_TEXT = 1;
@@ -23,6 +24,12 @@ BOOL IsClipboardFormatAvailable(UINT format);
 HWND GetClipboardOwner();
 HWND GetOpenClipboardWindow();
 int CountClipboardFormats();
+
+// Wide text over the calls above. Put empties the clipboard and leaves the text
+// as CF_UNICODETEXT; false when the clipboard cannot be opened or refuses it.
+bool PutClipboardText(HWND owner, const CString& text);
+// The clipboard's text; empty when there is none or the clipboard cannot be opened.
+CString GetClipboardText(HWND owner);
 
 // Test access: the bytes of a format as the store would give them (empty when
 // absent), and a reset to an empty, closed clipboard.

@@ -35,7 +35,6 @@ CString TextOf(HWND hwnd) {
     return CString(buffer.data());
 }
 
-DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 DWORD TypeOf(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
 bool IsCheckType(DWORD type) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
@@ -156,8 +155,6 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---- button ----
 
-int ScaleBy(int v) { return (v * GetScreenDpi() + 48) / 96; }
-
 void PaintButton(HWND hwnd) {
     PAINTSTRUCT ps;
     const HDC dc = BeginPaint(hwnd, &ps);
@@ -187,7 +184,7 @@ void PaintButton(HWND hwnd) {
     if (IsCheckType(type)) {
         const HBRUSH brush = ParentBrush(hwnd, dc, WM_CTLCOLORSTATIC);
         if (brush) FillRect(dc, &r, brush);
-        const int box = ScaleBy(13);
+        const int box = Scaled(13);
         RECT b{0, (r.bottom - box) / 2, box, (r.bottom - box) / 2 + box};
         UINT state = (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) ? DFCS_BUTTONRADIO : DFCS_BUTTONCHECK;
         if (s.check == BST_CHECKED) state |= DFCS_CHECKED;
@@ -195,7 +192,7 @@ void PaintButton(HWND hwnd) {
         if (s.pushed) state |= DFCS_PUSHED;
         if (!enabled) state |= DFCS_INACTIVE;
         DrawFrameControl(dc, &b, DFC_BUTTON, state);
-        RECT t{box + ScaleBy(4), 0, r.right, r.bottom};
+        RECT t{box + Scaled(4), 0, r.right, r.bottom};
         if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         RECT calc = t;
         DrawText(dc, text.GetString(), text.GetLength(), &calc, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_CALCRECT);
@@ -212,7 +209,7 @@ void PaintButton(HWND hwnd) {
         GetTextMetrics(dc, &tm);
         RECT frame{0, tm.tmHeight / 2, r.right, r.bottom};
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-        RECT t{ScaleBy(8), 0, r.right, tm.tmHeight};
+        RECT t{Scaled(8), 0, r.right, tm.tmHeight};
         DrawText(dc, text.GetString(), text.GetLength(), &t, DT_LEFT | DT_SINGLELINE);
     } else {
         const HBRUSH brush = ParentBrush(hwnd, dc, WM_CTLCOLORBTN);
@@ -232,7 +229,7 @@ void PaintButton(HWND hwnd) {
         DrawText(dc, text.GetString(), text.GetLength(), &t, align | DT_SINGLELINE | DT_VCENTER);
         if (s.focus) {
             RECT f = face;
-            InflateRect(&f, -ScaleBy(3), -ScaleBy(3));
+            InflateRect(&f, -Scaled(3), -Scaled(3));
             DrawFocusRect(dc, &f);
         }
     }

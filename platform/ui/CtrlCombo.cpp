@@ -54,7 +54,6 @@ ListState* ListOf(HWND hwnd) {
     return it == Lists().end() ? nullptr : &it->second;
 }
 
-DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 bool OwnerDrawn(HWND hwnd) { return (StyleOf(hwnd) & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(HWND hwnd) { return !OwnerDrawn(hwnd) || (StyleOf(hwnd) & CBS_HASSTRINGS); }
 
@@ -425,6 +424,10 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (cs) Combos()[hwnd].listHeight = cs->cy;
         return DefWindowProc(hwnd, message, wParam, lParam);
     }
+    case WM_NCCALCSIZE:
+        // WS_VSCROLL and WS_HSCROLL are meant for the drop list; the combo
+        // itself is all client and draws its own edge.
+        return 0;
     case WM_CREATE: {
         Measure(hwnd);
         if (!(s = ComboOf(hwnd))) return -1;

@@ -41,8 +41,6 @@ EditState& StateOf(HWND hwnd) {
     return it->second;
 }
 
-DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)); }
-
 CString TextOf(HWND hwnd) {
     const int n = GetWindowTextLength(hwnd);
     std::vector<wchar_t> buffer(size_t(n) + 1, 0);
@@ -274,30 +272,12 @@ void CopySelection(HWND hwnd) {
     if (s.password && !(StyleOf(hwnd) & ES_MULTILINE)) return;  // a password is never copied
     const int a = std::min(s.anchor, s.caret), b = std::max(s.anchor, s.caret);
     if (a == b) return;
-    const CString part = TextOf(hwnd).Mid(a, b - a);
-    if (!OpenClipboard(hwnd)) return;
-    EmptyClipboard();
-    const size_t bytes = (size_t(part.GetLength()) + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
-        if (void* p = GlobalLock(block)) {
-            std::memcpy(p, part.GetString(), bytes);
-            GlobalUnlock(block);
-            SetClipboardData(CF_UNICODETEXT, block);
-        }
-    }
-    CloseClipboard();
+    PutClipboardText(hwnd, TextOf(hwnd).Mid(a, b - a));
 }
 
 void PasteClipboard(HWND hwnd) {
-    if (IsReadOnly(hwnd) || !OpenClipboard(hwnd)) return;
-    CString text;
-    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* p = static_cast<const wchar_t*>(GlobalLock(block))) {
-            text = p;
-            GlobalUnlock(block);
-        }
-    }
-    CloseClipboard();
+    if (IsReadOnly(hwnd)) return;
+    const CString text = GetClipboardText(hwnd);
     if (!text.IsEmpty()) ReplaceSelection(hwnd, text, true);
 }
 

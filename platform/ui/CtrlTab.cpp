@@ -24,8 +24,6 @@ std::map<HWND, TabState>& States() {
     return states;
 }
 
-int Scale(int v) { return (v * GetScreenDpi() + 48) / 96; }
-
 // The tab rectangles in one row; tabs that do not fit are cut at the right edge.
 std::vector<CRect> Layout(HWND hwnd, int* rowHeight = nullptr) {
     const TabState& s = States()[hwnd];
@@ -33,19 +31,19 @@ std::vector<CRect> Layout(HWND hwnd, int* rowHeight = nullptr) {
     const HGDIOBJ old = SelectObject(dc, ControlFont(hwnd));
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
-    const int h = int(tm.tmHeight) + Scale(6);
+    const int h = int(tm.tmHeight) + Scaled(6);
     std::vector<CRect> rects;
-    int x = Scale(2);
+    int x = Scaled(2);
     for (const Tab& t : s.tabs) {
         RECT calc{0, 0, 0, 0};
         DrawText(dc, t.text.GetString(), t.text.GetLength(), &calc, DT_SINGLELINE | DT_CALCRECT);
-        const int w = int(calc.right) + Scale(12);
-        rects.emplace_back(x, Scale(2), x + w, Scale(2) + h);
+        const int w = int(calc.right) + Scaled(12);
+        rects.emplace_back(x, Scaled(2), x + w, Scaled(2) + h);
         x += w;
     }
     SelectObject(dc, old);
     DeleteDC(dc);
-    if (rowHeight) *rowHeight = h + Scale(2);
+    if (rowHeight) *rowHeight = h + Scaled(2);
     return rects;
 }
 
@@ -80,7 +78,7 @@ void Paint(HWND hwnd) {
             RECT t = rects[i];
             if (t.left >= r.right) break;
             t.right = std::min(t.right, r.right);
-            if (int(i) == s.cur) InflateRect(&t, Scale(2), Scale(2));
+            if (int(i) == s.cur) InflateRect(&t, Scaled(2), Scaled(2));
             FillRect(dc, &t, GetSysColorBrush(COLOR_BTNFACE));
             FrameRect(dc, &t, GetSysColorBrush(COLOR_BTNSHADOW));
             DrawText(dc, s.tabs[i].text.GetString(), s.tabs[i].text.GetLength(), &t, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
@@ -174,7 +172,7 @@ LRESULT TabProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (!r) return 0;
         int row = 0;
         Layout(hwnd, &row);
-        const int edge = Scale(2);
+        const int edge = Scaled(2);
         if (wParam) {
             r->left -= edge;
             r->right += edge;

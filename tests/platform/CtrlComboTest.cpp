@@ -104,6 +104,10 @@ TEST_F(CtrlComboTest, MeasuresAtCreationAndDrawsTheFieldAsEditItem) {
     EXPECT_EQ(combo.GetItemHeight(0), 16);
     // The window is the field's height; the creation height is the list's.
     EXPECT_EQ(GetWindowRectOf(combo.m_hWnd).Height(), 26);
+    // WS_VSCROLL is the drop list's: the field keeps the whole width.
+    CRect client;
+    combo.GetClientRect(&client);
+    EXPECT_EQ(client.Width(), GetWindowRectOf(combo.m_hWnd).Width());
     CRect dropped;
     combo.GetDroppedControlRect(&dropped);
     EXPECT_EQ(dropped.Height(), 200);

@@ -43,7 +43,7 @@ TEST_F(CtrlListTest, HeaderHoldsTheColumns) {
     ASSERT_TRUE(header->GetItem(1, &item));
     EXPECT_EQ(CString(buffer), CString(L"Cou"));  // cut, terminator kept
     EXPECT_EQ(item.cxy, 60);
-    EXPECT_EQ(item.fmt, LVCFMT_RIGHT);
+    EXPECT_EQ(item.fmt & HDF_JUSTIFYMASK, LVCFMT_RIGHT);
     EXPECT_FALSE(header->GetItem(2, &item));
 }
 
@@ -69,10 +69,14 @@ TEST_F(CtrlListTest, RowsTextsDataAndStates) {
     std::vector<int> selected;
     for (auto pos = list.GetFirstSelectedItemPosition(); pos;) selected.push_back(list.GetNextSelectedItem(pos));
     EXPECT_EQ(selected, (std::vector<int>{1, 2}));
-    // A selected row is drawn highlighted.
-    const int rowTop = GetClientRectOf(list.GetHeaderCtrl()->m_hWnd).Height();
-    EXPECT_EQ(GetWindowPixel(list.m_hWnd, 250, rowTop + 2), GetSysColor(COLOR_WINDOW));
-    EXPECT_EQ(GetWindowPixel(list.m_hWnd, 250, rowTop + 2 + (rowTop) + 1), GetSysColor(COLOR_HIGHLIGHT));
+    // A selected row is drawn highlighted while the list has the focus.
+    list.SetFocus();
+    CRect row0, row1;
+    ASSERT_TRUE(list.GetItemRect(0, &row0, LVIR_LABEL));
+    ASSERT_TRUE(list.GetItemRect(1, &row1, LVIR_LABEL));
+    EXPECT_EQ(row0.top, GetClientRectOf(list.GetHeaderCtrl()->m_hWnd).Height());
+    EXPECT_EQ(GetWindowPixel(list.m_hWnd, 100, row0.CenterPoint().y), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetWindowPixel(list.m_hWnd, 100, row1.CenterPoint().y), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_TRUE(list.DeleteItem(0));
     EXPECT_FALSE(list.DeleteItem(5));
     EXPECT_EQ(list.GetItemCount(), 2);

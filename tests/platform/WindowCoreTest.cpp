@@ -525,3 +525,19 @@ TEST_F(WindowCoreTest, ScrollBarClicksAndThumbDragsSendScrollMessages) {
     EXPECT_EQ(w.scrolls.back().first, UINT(SB_ENDSCROLL));
     EXPECT_EQ(w.trackPos, 90000);
 }
+
+TEST_F(WindowCoreTest, SetFontAndGetFontGoThroughTheWindowsMessages) {
+    CLogWnd top;
+    ASSERT_TRUE(top.MakeTop(CRect(0, 0, 200, 100), WS_POPUP));
+    EXPECT_EQ(top.GetFont(), nullptr);
+    CFont font;
+    LOGFONT lf{};
+    lf.lfHeight = -12;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    top.SetFont(&font, FALSE);
+    EXPECT_EQ(top.Count(WM_SETFONT), 1u);
+    ASSERT_NE(top.GetFont(), nullptr);
+    EXPECT_EQ(static_cast<HFONT>(*top.GetFont()), static_cast<HFONT>(font));
+    top.SetFont(nullptr);
+    EXPECT_EQ(top.GetFont(), nullptr);
+}

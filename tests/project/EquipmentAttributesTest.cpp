@@ -482,7 +482,7 @@ TEST_F(EquipmentAttributesTest, WirelessMarkerOfAccessPoints) {
     EXPECT_EQ(ap->m_rcWirelessView, CRect(149, 149, 163, 163));
     m_site->m_dwHmFlags = 0;
     ap->UpdateViewRects();
-    EXPECT_EQ(ap->m_rcWirelessView, CRect(156, 156, 156, 156));  // no radio is shown
+    EXPECT_EQ(ap->m_rcWirelessView, CRect(143, 143, 169, 169));  // one 2.4 GHz radio shown: 5 + 8
 }
 
 }  // namespace

@@ -108,10 +108,13 @@ TEST_F(EquipmentCoreTest, PerParentSetUpFollowsTheParentsModel) {
     const CProperty* status = child->FindProperty(SYSPROP_STATUS);
     EXPECT_EQ(U(status->m_strValue), "Per Parent");
     EXPECT_EQ(U(status->m_strCode), "-1");
+    // The status field agrees with its property from the start, not only after a reload.
+    EXPECT_EQ(child->m_nEquipStatus, -1);
 
     for (CEquipment* other : {Plug(Add(kNoPerParent, 3), kPlugin, 4), Add(kPlugin, 5)}) {
         EXPECT_EQ(U(other->FindProperty(SYSPROP_QUANTITY_MULTIPLIER)->m_strValue), "1");
         EXPECT_EQ(U(other->FindProperty(SYSPROP_STATUS)->m_strCode), "0");
+        EXPECT_EQ(other->m_nEquipStatus, 0);
     }
 }
 

@@ -1,8 +1,12 @@
 // Reading and writing the fields of properties, options, items, ports,
 // containers and dates through rule texts.
 
+#include "catalog/Product.h"
 #include "catalog/ProductSpecSet.h"
 #include "foundation/TagVal.h"
+#include "project/Connection.h"
+#include "project/IntegrationData.h"
+#include "project/RadioData.h"
 #include "tests/rules/ReferenceFixture.h"
 
 namespace refstest {
@@ -124,6 +128,22 @@ TEST_F(ReferenceFixture, PartTags) {
     CProductSpecSet store;
     theApp.m_pProductSpecSet = &store;
     EXPECT_EQ(Read(L"$PROP12.PTAG[7]$"), CString(L""));  // no part 500
+    for (int32_t id : {500, 700}) {
+        auto* part = new CPart();
+        part->m_nPartId = id;
+        auto* tag = new CTagVal();
+        tag->m_nTagId = 7;
+        tag->m_strValue = id == 500 ? L"five" : L"seven";
+        part->m_tagValues.Add(tag);
+        store.m_parts.Add(part);
+    }
+    EXPECT_EQ(Read(L"$PROP12.PTAG[7]$"), CString(L"five"));  // the current option's part
+    EXPECT_EQ(Read(L"$PROP20.PTAG[7]$"), CString(L"seven"));  // the property's own
+    EXPECT_EQ(Read(L"$PROP12.PTAG[8]$"), CString(L""));
+    Effect(L"($PROP20.PTAG[7]$=x)");  // read-only
+    EXPECT_EQ(store.m_parts[1]->m_tagValues[0]->m_strValue, CString(L"seven"));
+    list12->m_strCode = L"4";  // an option without a part, on a property without one
+    EXPECT_EQ(Read(L"$PROP12.PTAG[7]$"), CString(L""));
     theApp.m_pProductSpecSet = nullptr;
 }
 
@@ -178,6 +198,11 @@ TEST_F(ReferenceFixture, FiltersPerSubItem) {
 TEST_F(ReferenceFixture, ItemUsageAndConstants) {
     EXPECT_EQ(Read(L"$ADVANCED.USAGE$"), CString(L"1"));
     EXPECT_EQ(Read(L"$ADVANCED.USAGE$", plug1), CString(L"3"));  // merged plug-in (no model)
+    CProduct standalone;
+    standalone.m_dwProdFlag = PRODFLAG_STANDALONE_PLUGIN;
+    plug2->m_pModel = &standalone;
+    EXPECT_EQ(Read(L"$ADVANCED.USAGE$", plug2), CString(L"4"));
+    plug2->m_pModel = nullptr;
     item->m_dwEquipFlags2 |= 0x20;
     EXPECT_EQ(Read(L"$ADVANCED.USAGE$"), CString(L"2"));
     item->m_dwEquipFlags2 = 0;
@@ -204,6 +229,107 @@ TEST_F(ReferenceFixture, PortFields) {
     EXPECT_TRUE(port3->m_dwFlags & 0x10);
     Effect(L"($PORT2.CON_LBL1$=\"X1\")");  // no connector: nothing
     EXPECT_FALSE(slot2->m_dwFlags & 0x10);
+}
+
+TEST_F(ReferenceFixture, CoreSignalOfAPortThatTakesConsumables) {
+    // A port of a user-defined item takes consumables when it is its enabled
+    // input port 1 with an uplink state.
+    CPort* port = AddPort(item, 1);
+    port->m_nProductId = 9;
+    port->m_nUplinkState = 1;
+    port->m_nDirCode = 1;
+    port->m_bEnabled = 1;
+    port->m_nActiveId = 7;
+    ASSERT_TRUE(port->AcceptsConsumable());
+    EXPECT_EQ(Read(L"$PORT1.CORESIG$"), CString(L"7"));
+    EXPECT_EQ(Read(L"$PORT3.CORESIG$"), CString(L""));  // takes none
+    port->m_nConnectId = 5;
+    EXPECT_EQ(Read(L"$PORT1.CORESIG$"), CString(L""));
+    port->m_nConnectId = 0;
+    port->m_nActiveId = 0;
+    EXPECT_EQ(Read(L"$PORT1.CORESIG$"), CString(L""));
+    port->m_nActiveId = 7;
+    port->m_nDirCode = 2;
+    EXPECT_EQ(Read(L"$PORT1.CORESIG$"), CString(L""));
+    // A connection answers with its own traffic, none here.
+    port->m_nDirCode = 1;
+    CConnection connection;
+    port->m_pConnection = &connection;
+    EXPECT_EQ(Read(L"$PORT1.CORESIG$"), CString(L"0"));
+    port->m_pConnection = nullptr;
+    // Read-only: a write changes nothing.
+    Effect(L"($PORT1.CORESIG$=9)");
+    EXPECT_EQ(port->m_nActiveId, 7);
+}
+
+TEST_F(ReferenceFixture, SitePropertiesAndIntegrationData) {
+    CProperty* own = new CProperty();
+    own->m_nPropertyId = 40;
+    own->m_strValue = L"site value";
+    site->m_properties.Add(own);
+    auto* entry = new CIntegrationData();
+    entry->m_nTarget = 2;
+    entry->m_strValue = L"GIS-1";
+    site->m_integrationData.Add(entry);
+    struct Case {
+        const wchar_t* reference;
+        const wchar_t* value;
+    } cases[] = {
+        {L"$SITE.PROP40$", L"site value"}, {L"$SITE.ENV40$", L"site value"}, {L"$SITE.PROP41$", L""},
+        {L"$SITE.INT2$", L"GIS-1"},        {L"$SITE.INT3$", L""},            {L"$PROP40$", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Read(c.reference), CString(c.value)) << c.reference;
+    Effect(L"($SITE.PROP40$=\"new\")");
+    EXPECT_EQ(own->m_strValue, CString(L"new"));
+    // The site context (the equipment reader's) starts there without a scope word.
+    logic->m_nContext = RULE_CONTEXT_SITE;
+    EXPECT_EQ(Read(L"$PROP40$"), CString(L"new"));
+    logic->m_nContext = RULE_CONTEXT_ITEM;
+}
+
+TEST_F(ReferenceFixture, RadioBandsAndSettings) {
+    auto* first = new CRadioData(item, 1, 1);
+    auto* second = new CRadioData(item, 2, 2);
+    item->m_radios.Add(first);
+    item->m_radios.Add(second);
+    EXPECT_EQ(Read(L"$RADIO1$"), CString(L"2GHZ"));
+    EXPECT_EQ(Read(L"$RADIO2$"), CString(L"5GHZ"));
+    EXPECT_EQ(Read(L"$RADIO3$"), CString(L""));
+
+    // A band needs a capability word that allows a mode.
+    Effect(L"($RADIO1$=5GHZ)");
+    EXPECT_EQ(first->m_nBand, 1);
+    EXPECT_FALSE(first->m_dwFlags & RADIOFLAG_REFRESH_MARK);
+    first->m_dwCapability = 0x80;
+    Effect(L"($RADIO1$=\"MON,XMTR17.5,RCVR-80,GAIN3,FMIN5150,FMAX70000,ANTPROP2097300,HIDE\")");
+    EXPECT_EQ(first->m_nBand, 9);
+    EXPECT_EQ(Read(L"$RADIO1$"), CString(L"MON"));
+    EXPECT_TRUE(first->m_dwFlags & RADIOFLAG_REFRESH_MARK);
+    EXPECT_TRUE(first->m_dwFlags & RADIOFLAG_SWITCHED_OFF);
+    EXPECT_EQ(first->m_fTransmit, 17.5);
+    EXPECT_EQ(first->m_fReceive, -80.0);
+    EXPECT_EQ(first->m_fGain, 3.0);
+    EXPECT_EQ(first->m_wFreqLow, 5150);
+    EXPECT_EQ(first->m_wFreqHigh, 0xFFFF);  // kept within 16 bits
+    EXPECT_EQ(first->m_nBoundAntenna, 2097300);
+    EXPECT_EQ(second->m_nBand, 2);  // the other radio is untouched
+
+    // A data set number; 0 changes nothing. The first word of the list decides.
+    Effect(L"($RADIO1$=\"DATASET0,XMTR5GHZ\")");
+    EXPECT_EQ(first->m_nBoundAntenna, 2097300);
+    EXPECT_EQ(first->m_nBand, 2);
+    EXPECT_EQ(first->m_fTransmit, 17.5);
+    Effect(L"($RADIO1$=DATASET2)");
+    EXPECT_EQ(first->m_nBoundAntenna, 2);
+    Effect(L"($RADIO2$=NAME\"Lobby\")");
+    EXPECT_EQ(second->m_strText, CString(L"Lobby"));
+
+    // Restoring reads the band and sets nothing; a missing radio takes nothing.
+    logic->ApplyEffects(L"($RADIO1$=BT)", item, 0, RULE_MODE_RESTORE);
+    EXPECT_EQ(first->m_nBand, 2);
+    Effect(L"($RADIO3$=BT)");
+    Effect(L"($RADIO1$=BT)", loose);
+    EXPECT_EQ(first->m_nBand, 2);
 }
 
 TEST_F(ReferenceFixture, DatesUseTheLocalClock) {

@@ -5,7 +5,9 @@
 #include "RuleLogicTestSupport.h"
 #include "support/Support.h"
 
+using rulestest::RuleItemFixture;
 using rulestest::RuleLogicFixture;
+using testsupport::MessageBoxRecorder;
 
 namespace {
 
@@ -78,20 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{L"$TOKVAL(b|a=1|0)$$ITEMSTATE(2|1|500|0)$7", L"7"}));
 
 TEST_F(RuleLogicFixture, EffectKeywordsBecomeFlags) {
-    Record();
+    // A keyword left in the text is read as a reference, which no keyword row names.
+    MessageBoxRecorder boxes;
     EXPECT_EQ(Eval(L"$HIDE$$LOCK$"), L"");
     EXPECT_EQ(logic->m_dwEffectFlags, RULE_EFFECT_HIDE | RULE_EFFECT_LOCK);
-    EXPECT_TRUE(accesses.empty());
+    EXPECT_EQ(boxes.Count(), 0u);
 
     // Only the first of the list is taken; what is left is read as a reference.
     EXPECT_EQ(Eval(L"$GRAYOPT$$DISABLE$"), L"");
     EXPECT_EQ(logic->m_dwEffectFlags, RULE_EFFECT_GRAYOPT);
-    EXPECT_EQ(ReadReferences(), std::vector<std::wstring>{L"$DISABLE$"});
+    EXPECT_EQ(boxes.TakeOne().text, L"Parsing Error: Token fragment not recognized (DISABLE)");
 
-    accesses.clear();
     EXPECT_EQ(Eval(L"$NOCHANGE$$HIDEOPT$"), L"");
     EXPECT_EQ(logic->m_dwEffectFlags, RULE_EFFECT_NOCHANGE);
-    EXPECT_EQ(ReadReferences(), std::vector<std::wstring>{L"$HIDEOPT$"});
+    EXPECT_EQ(boxes.TakeOne().text, L"Parsing Error: Token fragment not recognized (HIDEOPT)");
 
     EXPECT_EQ(Eval(L"$DISABLE$"), L"");
     EXPECT_EQ(logic->m_dwEffectFlags, RULE_EFFECT_GRAYOPT);
@@ -113,14 +115,18 @@ TEST_F(RuleLogicFixture, MarkersAreTakenOutAndRemembered) {
     EXPECT_FALSE(logic->m_bTagMarker);
 }
 
-TEST_F(RuleLogicFixture, ReferencesAreReadOutsideQuotesOnly) {
-    Record();
-    values[L"$PROP5$"] = L"3";
-    values[L"$A$"] = L"x";
-    EXPECT_EQ(Eval(L"$PROP5$*2+1"), L"7");
-    EXPECT_EQ(Eval(L"\"$PROP5$\"+$A$"), L"$PROP5$x");
-    EXPECT_EQ(Eval(L"[$A$ $A$]"), L"[x x]");  // text around references stays
-    EXPECT_EQ(ReadReferences(), (std::vector<std::wstring>{L"$PROP5$", L"$A$", L"$A$", L"$A$"}));
+TEST_F(RuleItemFixture, ReferencesAreReadOutsideQuotesOnly) {
+    Property(outer, 5).m_strValue = L"x";
+    // 8 reads "3".
+    EXPECT_EQ(Eval(L"$PROP8$*2+1", outer), L"7");
+    EXPECT_EQ(Eval(L"\"$PROP8$\"+$PROP5$", outer), L"$PROP8$x");
+    EXPECT_EQ(Eval(L"[$PROP5$ $PROP5$]", outer), L"[x x]");  // text around references stays
+    // A quoted reference is not read: reading would empty the message.
+    outer->m_strRuleMessage = L"kept";
+    EXPECT_EQ(Eval(L"\"$MSGERROR$\"+1", outer), L"$MSGERROR$1");
+    EXPECT_EQ(outer->m_strRuleMessage, L"kept");
+    EXPECT_EQ(Eval(L"$MSGERROR$+1", outer), L"1");
+    EXPECT_EQ(outer->m_strRuleMessage, L"");
 }
 
 TEST_F(RuleLogicFixture, FunctionCallsEndAtTheFirstCloseAnywhere) {
@@ -140,10 +146,11 @@ TEST_F(RuleLogicFixture, FunctionCallsEndAtTheFirstCloseAnywhere) {
 }
 
 TEST_F(RuleLogicFixture, UpCloseBecomesCallEndBeforeLook) {
-    Record();
-    // ")UP$" closes the call; the rest of the text then stands on its own.
+    // ")UP$" closes the call; the rest of the text then stands on its own. Left
+    // as it was, '$LOOK(1...)UP$' would be read as a reference: a parsing error.
+    MessageBoxRecorder boxes;
     EXPECT_EQ(Eval(L"$LOOK(1\u00a6a)UP$+5"), L"5");
-    EXPECT_TRUE(accesses.empty());
+    EXPECT_EQ(boxes.Count(), 0u);
     // Inside quotes it stays (the call then runs to the later close).
     EXPECT_EQ(Eval(L"$LOOK(1\u00a6\")UP$\")$+5"), L"5");
 }

@@ -5,130 +5,113 @@
 #include <vector>
 
 #include "RuleLogicTestSupport.h"
-#include "project/Equipment.h"
-#include "project/Site.h"
-#include "project/SiteDesignSet.h"
 
-using rulestest::Access;
+using rulestest::BoxHook;
+using rulestest::RuleItemFixture;
 using rulestest::RuleLogicFixture;
 
 namespace {
 
-class RuleNestingTest : public RuleLogicFixture {
-protected:
-    RuleNestingTest() {
-        outer.m_nEquipmentId = 1;
-        outer.m_pDesignSet = site.m_pDesignSet;
-        inner.m_nEquipmentId = 2;
-    }
-    CSite site;
-    CEquipment outer;
-    CEquipment inner;
-};
+// Entry points nest when a rule runs while another is in a field access; here
+// the parsing-error box of an unknown fragment ('$NOPE$') runs the inner rule.
 
-// A write whose field runs another rule: the outer call's sub-item number,
-// markers, flags, item and set-group flag come back once the inner rule returns.
-TEST_F(RuleNestingTest, NestedConditionInsideAWriteLeavesTheOuterCallIntact) {
-    struct Seen {
-        std::wstring reference;
-        int32_t subItem;
-        bool optionMarker;
-        uint32_t flags;
-        CEquipment* item;
-        bool setGroup;
-        bool trueCondition;
-    };
-    std::vector<Seen> seen;
+// The outer call's sub-item number, markers, effect flags, item and
+// true-condition flag come back once the inner rule returns, for the rest of
+// the statement and for the statements after it.
+TEST_F(RuleItemFixture, NestedConditionLeavesTheOuterCallIntact) {
     bool innerResult = false;
-    logic->m_fieldHandler = [&](const CString& reference, CString& value, int mode) {
-        if (mode == RULE_MODE_READ) {
-            value = L"1";
-            return;
-        }
-        if (reference == L"$SG-PROP5$")
-            innerResult = logic->EvaluateCondition(L"$PROP9$=1$AND$$PROP9$", &inner, 0x70000);
-        seen.push_back({reference.str(), logic->m_nSubItem, logic->m_bOptionMarker != 0, logic->m_dwEffectFlags,
-                        logic->m_pItem, logic->m_bSetGroup != 0, logic->m_bTrueCondition != 0});
-    };
-    EXPECT_TRUE(logic->RunRule(L"$TRUE$", L"($SG-PROP5$=$HIDE$$OPT1$)$AND$($PROP6$=2)", &outer, 0x20000));
+    int nested = 0;
+    BoxHook hook([&](const CString& text) {
+        if (text.Find(L"(NOPE)") < 0) return;
+        ++nested;
+        innerResult = logic->EvaluateCondition(L"$PROP9$=1$AND$$PROP9$", inner, 0x70000);  // reads 0x70009
+        EXPECT_EQ(logic->m_nSubItem, 2);
+        EXPECT_EQ(logic->m_pItem, outer);
+        EXPECT_TRUE(logic->m_bOptionMarker);
+        EXPECT_EQ(logic->m_dwEffectFlags, RULE_EFFECT_HIDE);
+    });
+    // Under sub-item number 2: 0x20005 is a list whose set group holds 0x20008.
+    EXPECT_TRUE(logic->RunRule(L"$TRUE$",
+                               L"($SG-PROP5$=$HIDE$$OPT2$$NOPE$)$AND$($PROP6$=2)$AND$($PROP7$=6$POSAFT$)", outer,
+                               0x20000));
+    EXPECT_EQ(nested, 1);
     EXPECT_TRUE(innerResult);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].subItem, 2);
-    EXPECT_TRUE(seen[0].optionMarker);
-    EXPECT_EQ(seen[0].flags, RULE_EFFECT_HIDE);
-    EXPECT_EQ(seen[0].item, &outer);
-    EXPECT_TRUE(seen[0].setGroup);
-    EXPECT_TRUE(seen[0].trueCondition);
-    // The next statement of the outer list still names sub-item 2.
-    EXPECT_EQ(seen[1].reference, L"$PROP6$");
-    EXPECT_EQ(seen[1].subItem, 2);
-    EXPECT_EQ(seen[1].item, &outer);
-    EXPECT_TRUE(seen[1].trueCondition);
+    // Written by code, hidden, with its member, on the outer item.
+    for (int32_t id : {0x20005, 0x20008}) {
+        EXPECT_EQ(Code(outer, id), L"2") << id;
+        EXPECT_EQ(Value(outer, id), L"Two") << id;
+        EXPECT_EQ(Property(outer, id).m_dwPropFlagsCur, PROPFLAG_HIDDEN) << id;
+        EXPECT_EQ(Code(inner, id), L"1") << id;
+    }
+    // The next statements still name sub-item 2 of the outer item, under "$TRUE$".
+    EXPECT_EQ(Value(outer, 0x20006), L"2");
+    EXPECT_EQ(Value(outer, 6), L"");
+    EXPECT_EQ(Value(inner, 0x20006), L"1");
+    int at6 = -1, at7 = -1;
+    for (int i = 0; i < outer->m_properties.GetSize(); ++i) {
+        if (outer->m_properties[i]->m_nPropertyId == 6) at6 = i;
+        if (outer->m_properties[i]->m_nPropertyId == 0x20007) at7 = i;
+    }
+    EXPECT_EQ(at7, at6 + 1);
+    EXPECT_FALSE(outer->m_dwEquipFlags2 & 0x100);
     // The outermost call leaves the state as an outermost call does.
     EXPECT_EQ(logic->m_nSubItem, 0);
 }
 
-// A read whose field evaluates another expression: the outer group's operands
-// stay as they were.
-TEST_F(RuleNestingTest, NestedEvaluationInsideAGroupLeavesItsOperands) {
+// A read inside a group that evaluates another expression: the outer group's
+// operands stay as they were.
+TEST_F(RuleItemFixture, NestedEvaluationInsideAGroupLeavesItsOperands) {
     std::vector<std::wstring> innerValues;
-    logic->m_fieldHandler = [&](const CString& reference, CString& value, int mode) {
-        if (mode != RULE_MODE_READ) return;
-        if (reference == L"$X$") {
-            innerValues.push_back(logic->EvaluateToText(L"10*10+5*5-(2+2)", &inner, 0x30000, false, false).str());
-            EXPECT_EQ(logic->m_nSubItem, 4);
-            EXPECT_EQ(logic->m_pItem, &outer);
-            value = L"3";
-        }
-    };
-    EXPECT_EQ(logic->EvaluateToText(L"1+$X$+2", &outer, 0x40000, false, false), L"6");
-    EXPECT_EQ(logic->EvaluateToText(L"0+(1+$X$)*(2+$X$)", &outer, 0x40000, false, false), L"20");
+    BoxHook hook([&](const CString& text) {
+        if (text.Find(L"(NOPE)") < 0) return;
+        // 0x30009 of the inner item is 10.
+        innerValues.push_back(logic->EvaluateToText(L"$PROP9$*$PROP9$+5*5-(2+2)", inner, 0x30000, false, false).str());
+        EXPECT_EQ(logic->m_nSubItem, 4);
+        EXPECT_EQ(logic->m_pItem, outer);
+    });
+    // '$NOPE$3' reads "3".
+    EXPECT_EQ(logic->EvaluateToText(L"1+$NOPE$3+2", outer, 0x40000, false, false), L"6");
+    EXPECT_EQ(logic->EvaluateToText(L"0+(1+$NOPE$3)*(2+$NOPE$3)", outer, 0x40000, false, false), L"20");
     EXPECT_EQ(innerValues, (std::vector<std::wstring>{L"121", L"121", L"121"}));
 }
 
-TEST_F(RuleNestingTest, RunawayNestingStops) {
+TEST_F(RuleLogicFixture, RunawayNestingStops) {
     int depth = 0;
     int deepest = 0;
-    logic->m_fieldHandler = [&](const CString&, CString& value, int) {
+    BoxHook hook([&](const CString& text) {
+        if (text.Find(L"(LOOP)") < 0) return;
         ++depth;
         if (depth > deepest) deepest = depth;
-        logic->EvaluateCondition(L"$LOOP$", nullptr, 0);
+        logic->EvaluateCondition(L"$LOOP$1", nullptr, 0);
         --depth;
-        value = L"1";
-    };
-    EXPECT_TRUE(logic->EvaluateCondition(L"$LOOP$", nullptr, 0));
+    });
+    EXPECT_TRUE(logic->EvaluateCondition(L"$LOOP$1", nullptr, 0));
     EXPECT_EQ(deepest, CRuleLogic::kMaxCallDepth);
     EXPECT_EQ(logic->EvaluateToText(L"2+2", nullptr, 0, false, false), L"4");
 }
 
 // ---- markers ----
 
-TEST_F(RuleLogicFixture, OptionMarkerStaysWithItsClause) {
-    Record();
-    logic->EvaluateCondition(L"$PROP10$=$OPT2$$AND$$PROP22$>=100", nullptr, 0);
-    ASSERT_EQ(accesses.size(), 2u);
-    EXPECT_EQ(accesses[0].reference, L"$PROP10$");
-    EXPECT_TRUE(accesses[0].optionMarker);
-    EXPECT_EQ(accesses[1].reference, L"$PROP22$");
-    EXPECT_FALSE(accesses[1].optionMarker);
+TEST_F(RuleItemFixture, OptionMarkerStaysWithItsClause) {
+    // 10 is a list at code 1 ("One"); 23, an integer, reads "150" and has no CODE.
+    EXPECT_TRUE(logic->EvaluateCondition(L"$PROP10$=$OPT1$$AND$$PROP23$>=100", outer, 0));
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP10$=$OPT1$$AND$$PROP23$<100", outer, 0));
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP10$=1$AND$$PROP23$>=100", outer, 0));
 }
 
-TEST_F(RuleLogicFixture, OptionMarkerStaysWithItsStatement) {
-    Record();
-    logic->ApplyEffects(L"($PROP5$=$OPT2$)$AND$($PROP6$=3)$AND$($PROP7$=$FILTAG$1)", nullptr, 0, RULE_MODE_APPLY);
-    ASSERT_EQ(accesses.size(), 3u);
-    EXPECT_TRUE(accesses[0].optionMarker);
-    EXPECT_EQ(accesses[0].value, L"2");
-    EXPECT_FALSE(accesses[1].optionMarker);
-    EXPECT_FALSE(accesses[1].tagMarker);
-    EXPECT_TRUE(accesses[2].tagMarker);
-    EXPECT_FALSE(accesses[2].optionMarker);
+TEST_F(RuleItemFixture, OptionMarkerStaysWithItsStatement) {
+    // 8 is a text "3" with FILTERS 2; 11 has options 3 "Three" and 9 "3";
+    // 15 has options 2 "Two-ish" and 5 "2".
+    Apply(L"($PROP10$=$OPT2$)$AND$($PROP11$=$PROP8$)$AND$($PROP15$=$FILTAG$$PROP8$)$AND$($PROP5$=$PROP8$)");
+    EXPECT_EQ(Code(outer, 10), L"2");  // the option marker: a CODE
+    EXPECT_EQ(Code(outer, 11), L"9");  // no marker: the VALUE "3" read and written as a label
+    EXPECT_EQ(Code(outer, 15), L"5");  // the tag marker reads the filters "2", written as a label
+    EXPECT_EQ(Value(outer, 5), L"3");  // and is gone again
 }
 
 // ---- limits ----
 
-TEST_F(RuleLogicFixture, ConditionsPastTheWorkingTextAreFalse) {
-    Record();
+TEST_F(RuleItemFixture, ConditionsPastTheWorkingTextAreFalse) {
     std::wstring clauses = L"1";
     while (clauses.size() + 6 <= 1023) clauses += L"$AND$1";
     const std::wstring fits = clauses + std::wstring(1023 - clauses.size(), L' ');
@@ -136,10 +119,12 @@ TEST_F(RuleLogicFixture, ConditionsPastTheWorkingTextAreFalse) {
     EXPECT_TRUE(logic->EvaluateCondition(fits.c_str(), nullptr, 0));
     EXPECT_FALSE(logic->EvaluateCondition((fits + L" ").c_str(), nullptr, 0));
 
-    std::wstring huge = L"$PROP1$";
+    // Refused whole: its reference is never read.
+    outer->m_strRuleMessage = L"kept";
+    std::wstring huge = L"$MSGERROR$";
     while (huge.size() < 5000) huge += L"+1";
-    EXPECT_FALSE(logic->EvaluateCondition(huge.c_str(), nullptr, 0));
-    EXPECT_TRUE(accesses.empty());
+    EXPECT_FALSE(logic->EvaluateCondition(huge.c_str(), outer, 0));
+    EXPECT_EQ(outer->m_strRuleMessage, L"kept");
 }
 
 TEST_F(RuleLogicFixture, GroupsPastTheirLimitsGiveError) {
@@ -168,49 +153,45 @@ TEST_F(RuleLogicFixture, GroupsPastTheirLimitsGiveError) {
     EXPECT_EQ(Eval((L" " + inner + L" ").c_str()), L"ERROR");
 }
 
-TEST_F(RuleLogicFixture, ValuesPastTheirLimitsGiveError) {
-    Record();
-    values[L"$A$"] = std::wstring(300, L'a');
-    values[L"$B$"] = std::wstring(600, L'b');
-    values[L"$C$"] = std::wstring(2000, L'c');
-    EXPECT_EQ(Eval(L"$A$").size(), 300u);
-    EXPECT_EQ(Eval(L"$A$+$A$"), L"ERROR");  // the joined text does not fit an operand
-    EXPECT_EQ(Eval(L"$B$"), L"ERROR");
-    EXPECT_EQ(Eval(L"$C$"), L"ERROR");
-    EXPECT_FALSE(logic->EvaluateCondition(L"$C$", nullptr, 0));
+TEST_F(RuleItemFixture, ValuesPastTheirLimitsGiveError) {
+    Property(outer, 31).m_strValue = std::wstring(300, L'a').c_str();
+    Property(outer, 32).m_strValue = std::wstring(600, L'b').c_str();
+    Property(outer, 33).m_strValue = std::wstring(2000, L'c').c_str();
+    EXPECT_EQ(Eval(L"$PROP31$", outer), std::wstring(300, L'a'));
+    EXPECT_EQ(Eval(L"$PROP31$+$PROP31$", outer), L"ERROR");  // the joined text does not fit an operand
+    EXPECT_EQ(Eval(L"$PROP32$", outer), L"ERROR");
+    EXPECT_EQ(Eval(L"$PROP33$", outer), L"ERROR");
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP33$", outer, 0));
+    // A value that fits still works after them.
+    EXPECT_EQ(Eval(L"$PROP5$", outer), L"start");
 }
 
-TEST_F(RuleLogicFixture, StatementsPastTheLimitsAreDropped) {
-    Record();
-    values[L"$A$"] = std::wstring(300, L'a');
-    logic->ApplyEffects(L"($PROP5$=$A$+$A$)$AND$($PROP6$=1)", nullptr, 0, RULE_MODE_APPLY);
-    std::vector<Access> writes = Writes();
-    ASSERT_EQ(writes.size(), 1u);  // only the second statement
-    EXPECT_EQ(writes[0].reference, L"$PROP6$");
+TEST_F(RuleItemFixture, StatementsPastTheLimitsAreDropped) {
+    Property(outer, 31).m_strValue = std::wstring(300, L'a').c_str();
+    Apply(L"($PROP5$=$PROP31$+$PROP31$)$AND$($PROP6$=1)");
+    EXPECT_EQ(Value(outer, 5), L"start");  // dropped, not "ERROR"
+    EXPECT_EQ(Value(outer, 6), L"1");      // the list goes on
 
-    accesses.clear();
     const std::wstring longTarget = L"($PROP5" + std::wstring(1100, L'x') + L"$=1)";
-    logic->ApplyEffects(longTarget.c_str(), nullptr, 0, RULE_MODE_APPLY);
+    Apply(longTarget.c_str());
     const std::wstring longList = L"($PROP5$=1)$AND$($PROP6$=" + std::wstring(5000, L'1') + L")";
-    logic->ApplyEffects(longList.c_str(), nullptr, 0, RULE_MODE_APPLY);
-    EXPECT_TRUE(accesses.empty());
+    Apply(longList.c_str());
+    EXPECT_EQ(Value(outer, 5), L"start");
+    EXPECT_EQ(Value(outer, 6), L"1");
 }
 
-TEST_F(RuleLogicFixture, CorePartNumberThatDoesNotFitDropsTheStatement) {
-    CSite site;
-    CEquipment item;
-    item.m_pDesignSet = site.m_pDesignSet;
-    item.m_strPartNumber = std::wstring(1020, L'P').c_str();
-    Record();
+TEST_F(RuleItemFixture, CorePartNumberThatDoesNotFitDropsTheStatement) {
+    CEquipment* item = outer;
+    item->m_dwEquipFlags &= ~0x100000u;
+    item->m_strPartNumber = std::wstring(1020, L'P').c_str();
     // The first grows past the working text, the second past a group; the list goes on.
-    logic->ApplyEffects(L"($PROP5$=$COREPN$+\"x\")$AND$($PROP6$=$COREPN$)$AND$($PROP7$=1)", &item, 0,
-                        RULE_MODE_APPLY);
-    const std::vector<Access> writes = Writes();
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0].reference, L"$PROP7$");
-    EXPECT_EQ(Eval(L"$COREPN$+$COREPN$", &item), L"ERROR");
-    item.m_strPartNumber = L"A1";
-    EXPECT_EQ(Eval(L"$COREPN$+$COREPN$", &item), L"A1A1");
+    Apply(L"($PROP5$=$COREPN$+\"x\")$AND$($PROP6$=$COREPN$)$AND$($PROP7$=1)");
+    EXPECT_EQ(Value(item, 5), L"start");
+    EXPECT_EQ(Value(item, 6), L"");
+    EXPECT_EQ(Value(item, 7), L"1");
+    EXPECT_EQ(Eval(L"$COREPN$+$COREPN$", item), L"ERROR");
+    item->m_strPartNumber = L"A1";
+    EXPECT_EQ(Eval(L"$COREPN$+$COREPN$", item), L"A1A1");
 }
 
 }  // namespace

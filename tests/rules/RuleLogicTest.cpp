@@ -12,32 +12,11 @@
 #include "project/SiteDesignSet.h"
 #include "support/Support.h"
 
-using rulestest::Access;
+using rulestest::RuleItemFixture;
 using rulestest::RuleLogicFixture;
+using testsupport::MessageBoxRecorder;
 
 namespace {
-
-// A site whose design set owns the items made here.
-class RuleItemFixture : public RuleLogicFixture {
-protected:
-    CEquipment* AddItem(int32_t id, const wchar_t* partNumber = L"") {
-        auto* item = new CEquipment;
-        item->m_nEquipmentId = id;
-        item->m_strPartNumber = partNumber;
-        item->m_pDesignSet = site.m_pDesignSet;
-        site.m_pDesignSet->m_equipment.Add(item);
-        return item;
-    }
-    static CProperty* AddProperty(CEquipment* item, int32_t id, int32_t master = 0) {
-        auto* property = new CProperty;
-        property->m_nPropertyId = id;
-        property->m_nMasterId = master;
-        item->m_properties.Add(property);
-        return property;
-    }
-
-    CSite site;
-};
 
 // ---- conditions ----
 
@@ -66,150 +45,177 @@ INSTANTIATE_TEST_SUITE_P(
                       ConditionCase{L"(1+2)=3$AND$abc=abc", true}, ConditionCase{L"(1", false}));
 
 TEST_F(RuleLogicFixture, TrueConditionIsTakenWithoutEvaluation) {
-    Record();
+    MessageBoxRecorder boxes;  // read as a reference, "$TRUE$" is a parsing error
     EXPECT_TRUE(logic->EvaluateCondition(L"$TRUE$", nullptr, 0));
     EXPECT_TRUE(logic->m_bTrueCondition);
-    EXPECT_TRUE(accesses.empty());
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_TRUE(logic->EvaluateCondition(L"1", nullptr, 0));
     EXPECT_FALSE(logic->m_bTrueCondition);
+    // Only the exact text is taken so.
+    EXPECT_FALSE(logic->EvaluateCondition(L" $TRUE$", nullptr, 0));
+    EXPECT_FALSE(logic->m_bTrueCondition);
+    EXPECT_EQ(boxes.TakeOne().text, L"Parsing Error: Token fragment not recognized (TRUE)");
 }
 
-TEST_F(RuleLogicFixture, RuleIdGivesTheSubItemNumberForTheCall) {
-    Record();
-    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$=1", nullptr, 0x20007));
-    logic->ApplyEffects(L"($PROP5$=1)", nullptr, int32_t(0xFFFF0001u), RULE_MODE_APPLY);
-    ASSERT_EQ(accesses.size(), 2u);
-    EXPECT_EQ(accesses[0].subItem, 2);
-    EXPECT_EQ(accesses[1].subItem, 0xFFFF);  // the high half is read unsigned
+TEST_F(RuleItemFixture, RuleIdGivesTheSubItemNumberForTheCall) {
+    // Property 6 is empty, 0x20006 holds "1".
+    EXPECT_TRUE(logic->EvaluateCondition(L"$PROP6$=1", outer, 0x20007));
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP6$=1", outer, 7));
+    Apply(L"($PROP6$=1)", int32_t(0xFFFF0001u));
+    EXPECT_EQ(Value(outer, int32_t(0xFFFF0006u)), L"1");  // the high half is read unsigned
+    EXPECT_EQ(Value(outer, 6), L"");
     EXPECT_EQ(logic->m_nSubItem, 0);
 }
 
-TEST_F(RuleLogicFixture, ChangedPropertyClauseNamesNothingYet) {
-    Record();
-    CProperty changed;
-    logic->m_pChangedProperty = &changed;
-    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", nullptr, 0));
-    EXPECT_FALSE(logic->EvaluateCondition(L"($PROP5$$UMOD$)", nullptr, 0));
-    EXPECT_TRUE(accesses.empty());
+TEST_F(RuleItemFixture, ChangedPropertyClauseNamesTheChangedProperty) {
+    logic->m_pChangedProperty = &Property(outer, 6);
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", outer, 0));
+    logic->m_pChangedProperty = &Property(inner, 5);  // the same id on another item
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", outer, 0));
+    logic->m_pChangedProperty = &Property(outer, 5);
+    EXPECT_TRUE(logic->EvaluateCondition(L"$PROP5$$UMOD$", outer, 0));
+    EXPECT_TRUE(logic->EvaluateCondition(L"($PROP5$$UMOD$)", outer, 0));
+    EXPECT_TRUE(logic->EvaluateCondition(L"$PROPC5$$UMOD$=0", outer, 0));  // nothing else is evaluated
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", outer, 0x20000));  // that names 0x20005
+
+    // The reference is resolved, not read: reading would empty the message.
+    outer->m_strRuleMessage = L"kept";
+    EXPECT_FALSE(logic->EvaluateCondition(L"$MSGERROR$$UMOD$", outer, 0));
+    EXPECT_EQ(outer->m_strRuleMessage, L"kept");
+    logic->m_pChangedProperty = nullptr;
+    EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", outer, 0));
 }
 
 // ---- effects ----
 
-TEST_F(RuleLogicFixture, StatementsWithoutAssignmentOrTargetDoNothing) {
-    Record();
-    for (const wchar_t* effects : {L"($PROP5$ 7)", L"(5 = 7)", L"($PROP5$=)", L"()", L""})
-        logic->ApplyEffects(effects, nullptr, 0, RULE_MODE_APPLY);
-    EXPECT_TRUE(accesses.empty());
+TEST_F(RuleItemFixture, StatementsWithoutAssignmentOrTargetDoNothing) {
+    outer->m_strRuleMessage = L"kept";
+    for (const wchar_t* effects :
+         {L"($PROP5$ 7)", L"($PROP5$ $MSGERROR$)", L"(5 = 7)", L"(5 = $MSGERROR$)", L"($PROP5$=)", L"()", L""})
+        Apply(effects);
+    EXPECT_EQ(Value(outer, 5), L"start");
+    EXPECT_EQ(outer->m_strRuleMessage, L"kept");  // nothing was read either
 }
 
-TEST_F(RuleLogicFixture, AssignmentsWriteTheirValue) {
-    Record();
-    values[L"$PROP22$"] = L"9";
+TEST_F(RuleItemFixture, AssignmentsWriteTheirValue) {
     struct {
         const wchar_t* effects;
-        const wchar_t* target;
+        int32_t target;
         const wchar_t* value;
-        uint32_t flags;
+        uint32_t flags;  // what the effect flags made of the property's current flags
     } const cases[] = {
-        {L"$PROP5$=7", L"$PROP5$", L"7", 0},
-        {L"($PROP5$=\"a=b\")", L"$PROP5$", L"a=b", 0},
-        {L"($PROP5$=$HIDE$)", L"$PROP5$", L"", RULE_EFFECT_HIDE},
-        {L"($PROP5$=$LOOK(1\u00a6a\u00a60)$)", L"$PROP5$", L"", 0},
-        {L"($PROP21$=$RNDU$$PROP22$/4)", L"$PROP21$", L"3", 0},
-        {L"($PROP5$=\"x$AND$y\")", L"$PROP5$", L"x$AND$y", 0},
-        {L"($PROP5$=(1)", L"$PROP5$", L"ERROR", 0},
-        {L"($PROP5$=1/0)", L"$PROP5$", L"DIVIDE BY ZERO ERROR", 0},
-        {L"($PROP5$=$RACKOUT$)", L"$PROP5$", L"$RACKOUT$", 0},
+        {L"$PROP5$=7", 5, L"7", 0},
+        {L"($PROP5$=\"a=b\")", 5, L"a=b", 0},
+        {L"($PROP5$=$HIDE$)", 5, L"", PROPFLAG_HIDDEN},
+        {L"($PROP5$=$LOCK$x)", 5, L"x", PROPFLAG_READONLY},
+        {L"($PROP5$=$LOOK(1\u00a6a\u00a60)$)", 5, L"", 0},
+        {L"($PROP21$=$RNDU$$PROP22$/4)", 21, L"3", 0},
+        {L"($PROP5$=\"x$AND$y\")", 5, L"x$AND$y", 0},
+        {L"($PROP5$=(1)", 5, L"ERROR", 0},
+        {L"($PROP5$=1/0)", 5, L"DIVIDE BY ZERO ERROR", 0},
+        {L"($PROP5$=$RACKOUT$)", 5, L"$RACKOUT$", 0},
     };
     for (const auto& c : cases) {
-        accesses.clear();
-        logic->ApplyEffects(c.effects, nullptr, 0, RULE_MODE_APPLY);
-        const std::vector<Access> writes = Writes();
-        ASSERT_EQ(writes.size(), 1u) << CString(c.effects).ToUtf8();
-        EXPECT_EQ(writes[0].reference, c.target);
-        EXPECT_EQ(writes[0].value, c.value) << CString(c.effects).ToUtf8();
-        EXPECT_EQ(writes[0].effectFlags, c.flags);
-        EXPECT_EQ(writes[0].mode, RULE_MODE_APPLY);
+        CProperty& target = Property(outer, c.target);
+        target.RestoreDefault();
+        ASSERT_EQ(target.m_dwPropFlagsCur, 0u);
+        Apply(c.effects);
+        EXPECT_EQ(target.m_strValue.str(), c.value) << CString(c.effects).ToUtf8();
+        EXPECT_EQ(target.m_dwPropFlagsCur, c.flags) << CString(c.effects).ToUtf8();
     }
 }
 
-TEST_F(RuleLogicFixture, EveryStatementRunsInTheCallersMode) {
-    Record();
-    logic->ApplyEffects(L"$PROP1$=1$AND$($PROP2$=$HIDE$2)$AND$$PROP3$=3", nullptr, 0, RULE_MODE_RESTORE);
-    const std::vector<Access> writes = Writes();
-    ASSERT_EQ(writes.size(), 3u);
-    EXPECT_EQ(writes[0].reference, L"$PROP1$");
-    EXPECT_EQ(writes[1].value, L"2");
-    EXPECT_EQ(writes[1].effectFlags, RULE_EFFECT_HIDE);
-    EXPECT_EQ(writes[2].reference, L"$PROP3$");
-    EXPECT_EQ(writes[2].effectFlags, 0u);  // flags belong to their statement
-    for (const Access& w : writes) EXPECT_EQ(w.mode, RULE_MODE_RESTORE);
+TEST_F(RuleItemFixture, EveryStatementRunsInTheCallersMode) {
+    const wchar_t* list = L"$PROP1$=1$AND$($PROP2$=$HIDE$2)$AND$$PROP3$=3";
+    Apply(list);
+    EXPECT_EQ(Value(outer, 1), L"1");
+    EXPECT_EQ(Value(outer, 2), L"2");
+    EXPECT_EQ(Value(outer, 3), L"3");
+    // Flags belong to their statement.
+    EXPECT_EQ(Property(outer, 1).m_dwPropFlagsCur, 0u);
+    EXPECT_EQ(Property(outer, 2).m_dwPropFlagsCur, PROPFLAG_HIDDEN);
+    EXPECT_EQ(Property(outer, 3).m_dwPropFlagsCur, 0u);
+
+    Apply(list, 0, RULE_MODE_RESTORE);
+    EXPECT_EQ(Value(outer, 1), L"10");
+    EXPECT_EQ(Value(outer, 2), L"20");
+    EXPECT_EQ(Value(outer, 3), L"30");
+    EXPECT_EQ(Property(outer, 2).m_dwPropFlagsCur, 0u);
+    // The values still reach fields that take them in that mode.
+    Apply(L"$MEMLOC1$=5$AND$($MEMLOC2$=$HIDE$6)", 0, RULE_MODE_RESTORE);
+    EXPECT_EQ(logic->m_szMemory1, L"5");
+    EXPECT_EQ(logic->m_szMemory2, L"6");
 }
 
-TEST_F(RuleLogicFixture, FreeFormStatementsOnlyEvaluate) {
-    Record();
-    logic->ApplyEffects(L"($FREEFORM$=$PROP6$+1)", nullptr, 0, RULE_MODE_APPLY);
-    EXPECT_EQ(ReadReferences(), std::vector<std::wstring>{L"$PROP6$"});
-    EXPECT_TRUE(Writes().empty());
+TEST_F(RuleItemFixture, FreeFormStatementsOnlyEvaluate) {
+    MessageBoxRecorder boxes;
+    outer->m_strRuleMessage = L"kept";
+    Apply(L"($FREEFORM$=$PROP6$+$MSGERROR$+1)");
+    EXPECT_EQ(outer->m_strRuleMessage, L"");  // evaluated
+    EXPECT_EQ(Value(outer, 6), L"");          // and nothing written
+    // With an '=' left it is an assignment after all.
+    Apply(L"($FREEFORM$=$PROP6$=2)");
+    EXPECT_EQ(Value(outer, 6), L"2");
 
-    accesses.clear();
-    logic->ApplyEffects(L"($FREEFORM$=$PASTE(A,1|B,2)$)", nullptr, 0, RULE_MODE_APPLY);
-    EXPECT_TRUE(accesses.empty());
-
+    // The paste list is cut out; unread, '$PASTE(...)$' would be a parsing error.
+    outer->m_strRuleMessage = L"kept";
+    Apply(L"($FREEFORM$=$PASTE(A,1|B,2)$)");
+    EXPECT_EQ(outer->m_strRuleMessage, L"kept");
     // What is left after the paste list is still evaluated.
-    logic->ApplyEffects(L"($FREEFORM$=$PASTE(A,1)$$PROP7$)", nullptr, 0, RULE_MODE_APPLY);
-    EXPECT_EQ(ReadReferences(), std::vector<std::wstring>{L"$PROP7$"});
+    Apply(L"($FREEFORM$=$PASTE(A,1)$$MSGERROR$)");
+    EXPECT_EQ(outer->m_strRuleMessage, L"");
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 // ---- rules ----
 
-TEST_F(RuleLogicFixture, ElsePartRunsForAFalseCondition) {
-    Record();
-    EXPECT_TRUE(logic->RunRule(L"0", L"($PROP1$=1)$ELSE$($PROP2$=2)", nullptr, 0));
-    ASSERT_EQ(Writes().size(), 1u);
-    EXPECT_EQ(Writes()[0].reference, L"$PROP2$");
+TEST_F(RuleItemFixture, ElsePartRunsForAFalseCondition) {
+    EXPECT_TRUE(logic->RunRule(L"0", L"($PROP1$=1)$ELSE$($PROP2$=2)", outer, 0));
+    EXPECT_EQ(Value(outer, 1), L"10");
+    EXPECT_EQ(Value(outer, 2), L"2");
 
-    accesses.clear();
-    EXPECT_FALSE(logic->RunRule(L"0", L"($PROP1$=1)", nullptr, 0));
-    EXPECT_TRUE(accesses.empty());
+    EXPECT_FALSE(logic->RunRule(L"0", L"($PROP1$=1)", outer, 0));
+    EXPECT_EQ(Value(outer, 1), L"10");
 
-    EXPECT_TRUE(logic->RunRule(L"1", L"($PROP1$=1)$ELSE$($PROP2$=2)", nullptr, 0));
-    ASSERT_EQ(Writes().size(), 1u);
-    EXPECT_EQ(Writes()[0].reference, L"$PROP1$");
+    EXPECT_TRUE(logic->RunRule(L"1", L"($PROP1$=1)$ELSE$($PROP2$=22)", outer, 0));
+    EXPECT_EQ(Value(outer, 1), L"1");
+    EXPECT_EQ(Value(outer, 2), L"2");
 }
 
-TEST_F(RuleLogicFixture, TrueConditionFlagReachesTheEffects) {
-    std::vector<bool> seen;
-    logic->m_fieldHandler = [&](const CString&, CString&, int mode) {
-        if (mode != RULE_MODE_READ) seen.push_back(logic->m_bTrueCondition != 0);
+TEST_F(RuleItemFixture, TrueConditionFlagReachesTheEffects) {
+    auto after = [&](int32_t moved, int32_t anchor) {
+        int at = -1;
+        for (int i = 0; i < outer->m_properties.GetSize(); ++i)
+            if (outer->m_properties[i]->m_nPropertyId == anchor) at = i;
+        return at >= 0 && at + 1 < outer->m_properties.GetSize() &&
+               outer->m_properties[at + 1]->m_nPropertyId == moved;
     };
-    logic->RunRule(L"$TRUE$", L"($PROP1$=1)", nullptr, 0);
-    logic->RunRule(L"1", L"($PROP1$=1)", nullptr, 0);
-    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    // A property moved by an unconditional rule does not mark the order.
+    EXPECT_TRUE(logic->RunRule(L"$TRUE$", L"($PROP7$=1$POSAFT$)", outer, 0));
+    EXPECT_TRUE(after(7, 1));
+    EXPECT_FALSE(outer->m_dwEquipFlags2 & 0x100);
+    EXPECT_TRUE(logic->RunRule(L"1", L"($PROP7$=3$POSAFT$)", outer, 0));
+    EXPECT_TRUE(after(7, 3));
+    EXPECT_TRUE(outer->m_dwEquipFlags2 & 0x100);
 }
 
 TEST_F(RuleItemFixture, SetGroupRunsOncePerMember) {
-    CEquipment* item = AddItem(1);
-    AddProperty(item, 12);
-    AddProperty(item, 13, 12);
-    AddProperty(item, 14, 12);
-    AddProperty(item, 15);
-    Record();
-    values[L"$PROP13$"] = L"1";
-    EXPECT_TRUE(logic->RunRule(L"$SG-PROP12$=1", L"($SG-PROP12$=4)", item, 0));
-    ASSERT_EQ(accesses.size(), 4u);
-    EXPECT_EQ(accesses[0].reference, L"$PROP12$");
-    EXPECT_EQ(accesses[1].reference, L"$PROP13$");
-    EXPECT_EQ(accesses[2].reference, L"$SG-PROP12$");  // the then-part of the second run
-    EXPECT_TRUE(accesses[2].setGroup);
-    EXPECT_EQ(accesses[3].reference, L"$PROP14$");
+    // 12 reads "0", its members 13 and 14 "1"; 16 reads "1" and is not in the group.
+    EXPECT_TRUE(logic->RunRule(L"$SG-PROP12$=1", L"($SG-PROP12$=4)$AND$($MSGINFO$=\"run$ADDNCR$\")", outer, 0));
+    // In list order: 12 fails, 13 holds and writes the group, 14 then reads "4" and fails.
+    EXPECT_EQ(outer->m_strInfoText, L"run");
+    EXPECT_EQ(Value(outer, 12), L"4");
+    EXPECT_EQ(Value(outer, 13), L"4");
+    EXPECT_EQ(Value(outer, 14), L"4");
+    EXPECT_EQ(Value(outer, 16), L"1");
 
-    accesses.clear();
-    values.clear();
-    EXPECT_FALSE(logic->RunRule(L"$SG-PROPC13$=1$AND$1", L"($PROP1$=1)", item, 0));
-    EXPECT_EQ(ReadReferences(), std::vector<std::wstring>{L"$PROPC13$"});
-    EXPECT_FALSE(logic->RunRule(L"$SG-PROP99$=1", L"($PROP1$=1)", item, 0));
-    EXPECT_FALSE(logic->RunRule(L"$SG-PROP12$=1", L"($PROP1$=1)", nullptr, 0));
+    // By code: only 13 itself, as '$PROPC13$'.
+    Property(outer, 13).m_strValue = L"1";
+    EXPECT_TRUE(logic->RunRule(L"$SG-PROPC13$=1$AND$1", L"($PROP1$=5)", outer, 0));
+    EXPECT_EQ(Value(outer, 1), L"5");
+    EXPECT_FALSE(logic->RunRule(L"$SG-PROP99$=1", L"($PROP1$=6)", outer, 0));
+    EXPECT_FALSE(logic->RunRule(L"$SG-PROP12$=1", L"($PROP1$=6)", nullptr, 0));
+    EXPECT_EQ(Value(outer, 1), L"5");
 }
 
 // ---- values as text ----
@@ -233,15 +239,15 @@ TEST_F(RuleLogicFixture, MemoryCellsKeepTheirValue) {
 // ---- context ----
 
 TEST_F(RuleItemFixture, ContextFollowsTheItem) {
-    CEquipment* rack = AddItem(7);
-    CEquipment* item = AddItem(8);
-    item->m_nContainerId = 7;
+    CEquipment* rack = inner;
+    CEquipment* item = outer;
+    item->m_nContainerId = 2;
     item->m_nExtLinkId = 3;  // no path in the document yet
 
     logic->SetContext(item);
     EXPECT_EQ(logic->m_pItem, item);
     EXPECT_EQ(logic->m_pObject, item);
-    EXPECT_EQ(logic->m_pSite, &site);
+    EXPECT_EQ(logic->m_pSite, site);
     EXPECT_EQ(logic->m_pContainer, rack);
     EXPECT_EQ(logic->m_pPath, nullptr);
 
@@ -251,7 +257,7 @@ TEST_F(RuleItemFixture, ContextFollowsTheItem) {
     item->m_nContainerId = 99;  // a container that is not there
     logic->SetContext(item);
     EXPECT_EQ(logic->m_pContainer, nullptr);
-    EXPECT_EQ(logic->m_pSite, &site);
+    EXPECT_EQ(logic->m_pSite, site);
 
     logic->SetContext(nullptr);
     EXPECT_EQ(logic->m_pItem, nullptr);
@@ -264,7 +270,9 @@ TEST_F(RuleItemFixture, ContextFollowsTheItem) {
 }
 
 TEST_F(RuleItemFixture, CorePartNumberIsQuotedOutsideQuotesOnly) {
-    CEquipment* item = AddItem(1, L"AB");
+    CEquipment* item = outer;
+    item->m_strPartNumber = L"AB";
+    item->m_dwEquipFlags &= ~0x100000u;
     EXPECT_EQ(Eval(L"$COREPN$+$COREPN$", item), L"ABAB");
     EXPECT_EQ(Eval(L"\"$COREPN$\"+$COREPN$", item), L"$COREPN$AB");
     EXPECT_EQ(Eval(L"$COREPN$=AB", item), L"1");

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "project/SiteDesignSet.h"
 
@@ -12,8 +14,128 @@ public:
     explicit CTestDesignSet(CSite* owner) : CSiteDesignSet(owner) {}
 
     // ---- design sets ----
+    // Makes this design set for a new site: CSite(&CTestDesignSet::Make).
+    static CSiteDesignSet* Make(CSite* owner) { return new CTestDesignSet(owner); }
+
+    // Every validation asked for: the item's id, the flags and the rule kind
+    // text at that moment. A script, when set, takes the real member's place.
+    struct Validation {
+        int32_t equipmentId = 0;
+        uint32_t flags = 0;
+        std::wstring ruleKind;
+    };
+    std::vector<Validation> m_validations;
+    std::function<int(CEquipment*, CProperty*, uint32_t)> m_validate;
+    std::function<bool(int32_t)> m_isPartUsed;
+    // The calls of the later design-set work (configuration issues and line
+    // items: the pipeline's records below).
+    int m_nDanglingPrunes = 0;                 // RemoveDanglingConnections
+    std::vector<CEquipment*> m_propertyChanges;  // ApplyPropertyChange
+    std::function<int(CEquipment*, CProperty*, uint32_t)> m_applyPropertyChange;
+
+    int ValidateEquipment(CEquipment* item, CProperty* changed, uint32_t flags) override {
+        m_validations.push_back({item ? item->m_nEquipmentId : 0, flags, m_ruleLogic.m_strRuleKind.GetString()});
+        return m_validate ? m_validate(item, changed, flags) : CSiteDesignSet::ValidateEquipment(item, changed, flags);
+    }
+    int ApplyPropertyChange(CEquipment* item, CProperty* property, uint32_t* other, uint32_t flags) override {
+        m_propertyChanges.push_back(item);
+        return m_applyPropertyChange ? m_applyPropertyChange(item, property, flags)
+                                     : CSiteDesignSet::ApplyPropertyChange(item, property, other, flags);
+    }
+    bool IsPartUsed(int32_t partId) override {
+        return m_isPartUsed ? m_isPartUsed(partId) : CSiteDesignSet::IsPartUsed(partId);
+    }
+    // Recorded with the pipeline's calls: "IssueSet" or "IssueClear", arg the kind.
+    void SetConfigurationIssue(int32_t siteId, int32_t equipmentId, int32_t kind, CObject* subject, bool set,
+                               double amount) override {
+        m_pipelineCalls.push_back({set ? "IssueSet" : "IssueClear", dynamic_cast<CEquipment*>(subject), kind});
+        CSiteDesignSet::SetConfigurationIssue(siteId, equipmentId, kind, subject, set, amount);
+    }
+    void RemoveDanglingConnections() override {
+        ++m_nDanglingPrunes;
+        CSiteDesignSet::RemoveDanglingConnections();
+    }
+    int CountValidations(int32_t equipmentId) const {
+        int n = 0;
+        for (const Validation& v : m_validations) n += v.equipmentId == equipmentId ? 1 : 0;
+        return n;
+    }
     // ---- end design sets ----
 
     // ---- rule pipeline ----
+    // Every call of a later rule kind, of the domain restriction and of the
+    // synced-set propagation, in order; arg is the flags, direction, key or option.
+    struct PipelineCall {
+        std::string step;
+        CEquipment* item = nullptr;
+        int64_t arg = 0;
+    };
+    std::vector<PipelineCall> m_pipelineCalls;
+    // A script, when set, takes the place of the real member.
+    std::function<int(CEquipment*, uint32_t)> m_propertyToObject;
+    std::function<int(CEquipment*, int)> m_propertyToFromObject;
+    std::function<int(CEquipment*, uint32_t)> m_macro;
+    std::function<bool(CEquipment*)> m_portTraffic;
+    std::function<void(CEquipment*)> m_subPart;
+
+    int CountCalls(const std::string& step, const CEquipment* item = nullptr) const {
+        int n = 0;
+        for (const PipelineCall& call : m_pipelineCalls)
+            if (call.step == step && (item == nullptr || call.item == item)) ++n;
+        return n;
+    }
+    std::vector<std::string> Steps(const CEquipment* item = nullptr) const {
+        std::vector<std::string> steps;
+        for (const PipelineCall& call : m_pipelineCalls)
+            if (item == nullptr || call.item == item) steps.push_back(call.step);
+        return steps;
+    }
+
+    int ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags) override {
+        m_pipelineCalls.push_back({"PropertyToObject", item, flags});
+        return m_propertyToObject ? m_propertyToObject(item, flags)
+                                  : CSiteDesignSet::ApplyPropertyToObjectRules(item, flags);
+    }
+    int ApplyPropertyToFromObjectRules(CEquipment* item, int direction) override {
+        m_pipelineCalls.push_back({"ToFrom", item, direction});
+        return m_propertyToFromObject ? m_propertyToFromObject(item, direction)
+                                      : CSiteDesignSet::ApplyPropertyToFromObjectRules(item, direction);
+    }
+    void ApplySubPartRules(CEquipment* item) override {
+        m_pipelineCalls.push_back({"SubPart", item, 0});
+        if (m_subPart)
+            m_subPart(item);
+        else
+            CSiteDesignSet::ApplySubPartRules(item);
+    }
+    int ApplyMacroRules(CEquipment* item, uint32_t flags) override {
+        m_pipelineCalls.push_back({"Macro", item, flags});
+        return m_macro ? m_macro(item, flags) : CSiteDesignSet::ApplyMacroRules(item, flags);
+    }
+    bool CheckPortTrafficConditions(CEquipment* item) override {
+        m_pipelineCalls.push_back({"PortTraffic", item, 0});
+        return m_portTraffic ? m_portTraffic(item) : CSiteDesignSet::CheckPortTrafficConditions(item);
+    }
+    void ApplyConsumableRules(int option) override {
+        m_pipelineCalls.push_back({"Consumable", nullptr, option});
+        CSiteDesignSet::ApplyConsumableRules(option);
+    }
+    void CheckConnectionIssues(CEquipment* item, int option) override {
+        m_pipelineCalls.push_back({"ConnectionIssues", item, option});
+        CSiteDesignSet::CheckConnectionIssues(item, option);
+    }
+    void ApplyDomainRestriction(CEquipment* item, int32_t key) override {
+        m_pipelineCalls.push_back({"Domain", item, key});
+        CSiteDesignSet::ApplyDomainRestriction(item, key);
+    }
+    // "InvalidateAll" without an item, "InvalidateItem" with one.
+    void InvalidateLineItems(CEquipment* item = nullptr) override {
+        m_pipelineCalls.push_back({item ? "InvalidateItem" : "InvalidateAll", item, 0});
+        CSiteDesignSet::InvalidateLineItems(item);
+    }
+    void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra) override {
+        m_pipelineCalls.push_back({"Propagate", item, aspects});
+        CSiteDesignSet::PropagateToSyncedSet(aspects, item, extra);
+    }
     // ---- end rule pipeline ----
 };

@@ -1,0 +1,3 @@
+#include "pricing/LineItem.h"
+
+IMPLEMENT_DYNAMIC(CLineItem, CObject)

@@ -1,0 +1,55 @@
+#pragma once
+// A loose part of a design set (MISCPART): a catalog part with a count and a
+// measured amount, optionally bonded to a parent item.
+
+#include <cstdint>
+
+#include "base/Array.h"
+#include "base/Object.h"
+#include "project/AddonSelection.h"
+
+class CFileXML;
+class CSiteDesignSet;
+
+constexpr uint32_t MISCPART_FLAG_BONDED = 0x40;     // with a PARENTID: belongs to that item
+constexpr uint32_t MISCPART_FLAGS_DEFAULT = 0x300;  // 0 when the user option word has 0x100
+
+class CMiscPart : public CObject {
+    DECLARE_DYNAMIC(CMiscPart)
+public:
+    CMiscPart();
+    ~CMiscPart() override = default;
+    CMiscPart(const CMiscPart&) = delete;
+    CMiscPart& operator=(const CMiscPart&) = delete;
+
+    // "MISCPART", the fields, the add-on selections when there are any, "/MISCPART".
+    void Write(CFileXML& file);
+    // Entered on MISCPART, reads to /MISCPART. Older records carrying the part
+    // itself register it as a project custom part.
+    void Read(CFileXML& file);
+    bool Exchange(CFileXML& file);
+
+    bool IsBondedToParent() const { return m_nParentId != 0 && (m_dwFlags & MISCPART_FLAG_BONDED); }
+    // A bonded part's group is its parent's (when the parent is a top-level item of the set).
+    int32_t GetEffectiveGroupId(const CSiteDesignSet* designSet) const;
+
+    int32_t m_nMiscId = 0;
+    int32_t m_nPartId = 0;
+    int32_t m_nDesignId = 0;
+    double m_fMiscPartQty = 0;  // the count
+    double m_fQuantity = 0;     // the measured amount (1 for counted parts)
+    int32_t m_nParentId = 0;
+    int32_t m_nBond = 0;
+    int32_t m_nRuleId = 0;
+    uint32_t m_dwFlags = MISCPART_FLAGS_DEFAULT;
+    int32_t m_nDesGrpId = 0;
+    uint64_t m_qwLayerCode = 0;
+    int32_t m_nViewWord = 0;
+    CTypedPtrArray<CAddonSelection> m_addonSelections;
+};
+
+// The largest MISCID of the list + 1 (1 for an empty list).
+int32_t NextMiscId(const CTypedPtrArray<CMiscPart>& list);
+// A misc part of a catalog part appended to the list; none when the catalog
+// has no such part.
+CMiscPart* CreateMiscPart(int32_t partId, double quantity, CTypedPtrArray<CMiscPart>& list, int32_t ruleId);

@@ -1,0 +1,95 @@
+// Configuration issues of a design set: the kind-1 entry per item, its texts,
+// and what clears it.
+
+#include "DesignSetFixture.h"
+#include "foundation/ErrorMsg.h"
+
+using namespace dstest;
+
+namespace {
+
+class DesignSetIssueTest : public DesignSetFixture {
+protected:
+    void Set(CEquipment* item, bool set, int32_t kind = ERRORMSG_INCOMPLETE) {
+        m_set->CSiteDesignSet::SetConfigurationIssue(m_site->m_nSiteId, item->m_nEquipmentId, kind, item, set, 0);
+    }
+};
+
+TEST_F(DesignSetIssueTest, IncompleteItemGetsOneIssueWithTheStatusMessage) {
+    m_site->m_nSiteId = 3;
+    CEquipment* item = Place(kCard, 7);
+    Set(item, true);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 1);
+    const CErrorMsg* issue = m_set->m_issues[0];
+    EXPECT_EQ(issue->m_nKey, 3);
+    EXPECT_EQ(issue->m_nTopLevelId, 0);
+    EXPECT_EQ(issue->m_nEquipmentId, 7);
+    EXPECT_EQ(issue->m_nKind, ERRORMSG_INCOMPLETE);
+    EXPECT_EQ(issue->m_nObjectId, 7);
+    EXPECT_EQ(issue->m_nSecondId, 0);
+    EXPECT_EQ(issue->m_nSeverity, 1);
+    EXPECT_EQ(U(issue->m_strMessage), "One or more required configuration options have not been specified.");
+    EXPECT_EQ(U(issue->m_strAdvice), "Please make the appropriate configuration changes to resolve the issue.");
+    EXPECT_TRUE(issue->m_strText3.IsEmpty());
+
+    // Set again: still one, now with the item's current message.
+    item->m_strRuleMessage = L"Pick a speed";
+    Set(item, true);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 1);
+    EXPECT_EQ(U(m_set->m_issues[0]->m_strMessage), "Pick a speed");
+
+    Set(item, false);
+    EXPECT_EQ(m_set->m_issues.GetSize(), 0);
+}
+
+TEST_F(DesignSetIssueTest, StandalonePluginIssueNamesItsTopLevelItem) {
+    m_site->m_nSiteId = 1;
+    CEquipment* chassis = Place(kChassis, 4);
+    CEquipment* standalone = Plug(chassis, kStandalone, 5);
+    CEquipment* merged = Plug(chassis, kCard, 6);  // stands for itself
+    Set(standalone, true);
+    Set(merged, true);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 2);
+    EXPECT_EQ(m_set->m_issues[0]->m_nTopLevelId, 4);
+    EXPECT_EQ(m_set->m_issues[0]->m_nEquipmentId, 5);
+    EXPECT_EQ(m_set->m_issues[1]->m_nTopLevelId, 0);
+}
+
+TEST_F(DesignSetIssueTest, KindZeroClearsEveryIssueOfThatItemOnly) {
+    m_site->m_nSiteId = 1;
+    CEquipment* a = Place(kCard, 1);
+    CEquipment* b = Place(kCard, 2);
+    Set(a, true);
+    Set(b, true);
+    // A shortage entry of the same item, as the consumable rules will make.
+    auto* shortage = new CErrorMsg;
+    shortage->m_nKey = 1;
+    shortage->m_nEquipmentId = 1;
+    shortage->m_nKind = ERRORMSG_RULE;
+    m_set->m_issues.Add(shortage);
+    Set(a, false, 0);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 1);
+    EXPECT_EQ(m_set->m_issues[0]->m_nEquipmentId, 2);
+}
+
+TEST_F(DesignSetIssueTest, NothingIsKeptWhereIssuesAreOff) {
+    CEquipment* item = Place(kCard, 1);
+    m_site->m_nSiteId = 0;  // no site
+    Set(item, true);
+    EXPECT_EQ(m_set->m_issues.GetSize(), 0);
+    m_site->m_nSiteId = 1;
+    m_site->m_dwFlags |= SITEFLAG_NO_NOTIFICATIONS;
+    Set(item, true);
+    EXPECT_EQ(m_set->m_issues.GetSize(), 0);
+    m_site->m_dwFlags &= ~SITEFLAG_NO_NOTIFICATIONS;
+    // Selector (0x20) and solution-wizard (0x400) models.
+    for (uint32_t flag : {0x20u, 0x400u}) {
+        const uint32_t saved = item->m_pModel->m_dwProdFlag;
+        item->m_pModel->m_dwProdFlag |= flag;
+        Set(item, true);
+        item->m_pModel->m_dwProdFlag = saved;
+        EXPECT_EQ(m_set->m_issues.GetSize(), 0) << flag;
+    }
+}
+
+}  // namespace
