@@ -13,22 +13,11 @@
 #include <vector>
 
 #include "foundation/FileXML.h"
+#include "BenchText.h"
 #include "ReadAgainstInflate.h"
 #include "tests/catalog/ProductFileUtil.h"
 
 namespace {
-
-void Element(std::string& out, const char* tag, const std::string& value) {
-    out += '<';
-    out += tag;
-    out += '>';
-    out += value;
-    out += "</";
-    out += tag;
-    out += ">\n";
-}
-
-void Element(std::string& out, const char* tag, long value) { Element(out, tag, std::to_string(value)); }
 
 std::string MakeBody(int properties, int options, int ports) {
     std::string body;

@@ -27,6 +27,7 @@
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/VoklaDoc.h"
+#include "BenchText.h"
 #include "BenchTiming.h"
 #include "tests/catalog/ProductFileUtil.h"
 
@@ -34,18 +35,6 @@ namespace {
 
 constexpr int kItems = 2000;
 constexpr int32_t kProductId = 2097153;
-
-void Element(std::string& out, const char* tag, const std::string& value) {
-    out += '<';
-    out += tag;
-    out += '>';
-    out += value;
-    out += "</";
-    out += tag;
-    out += ">\n";
-}
-
-void Element(std::string& out, const char* tag, long value) { Element(out, tag, std::to_string(value)); }
 
 std::string ProductBody() {
     std::string body = "<PRODUCT>\n";

@@ -16,6 +16,7 @@
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
+#include "project/VoklaDoc.h"
 
 IMPLEMENT_DYNAMIC(CPortTraffic, CObject)
 IMPLEMENT_DYNAMIC(CPortConnector, CObject)
@@ -31,8 +32,11 @@ constexpr int32_t CORESIGNAL_FLAG_NOT_STRICT = 0x8;
 constexpr int32_t CORESIGNAL_FLAG_EXCLUDED = 0x400;
 constexpr int kMaxChildLabelDepth = 32;
 
-// The FLAGS of the open project's header; the project header is not there yet.
-uint32_t GetOpenProjectFlags() { return 0; }
+// The FLAGS of the open project's header; 0 without a project.
+uint32_t GetOpenProjectFlags() {
+    const CVoklaDocCore* doc = theApp.m_pDoc;
+    return doc && doc->m_pSystem ? doc->m_pSystem->m_dwFlags : 0;
+}
 
 // PWRTYPE of the item's site (its low word holds the polyphase bits).
 uint32_t GetSitePowerType(const CEquipment* item) {

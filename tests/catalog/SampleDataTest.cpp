@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "catalog/Cable.h"
@@ -20,7 +21,13 @@
 #include "catalog/ProductPortType.h"
 #include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
+#include "control/HalcyrinCtrl.h"
 #include "foundation/FileXML.h"
+#include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
+#include "project/System.h"
+#include "project/VoklaDoc.h"
 #include "rules/Consumable.h"
 #include "StoreTestUtil.h"
 
@@ -57,6 +64,7 @@ const Place kPlaces[] = {
     {"global/0/Wdq/misc/ppsc_0.mod", FILE_TYPE_SIGNAL_DEFS},
     {"deploy/*.mod", FILE_TYPE_PRICE_LIST},
     {"init/halcyrin[0-9]*.sec.in", FILE_TYPE_INIT_DATA},
+    {"projects/*.qzf", FILE_TYPE_PROJECT},
 };
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -257,6 +265,57 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
     for (const CSignalPort* signal : m_store->m_portSignals)
         EXPECT_NE(m_store->FindCoreSignal(signal->m_nCoreId), nullptr) << signal->m_nPortSigId;
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The sample project opens over the sample catalog as a user opens it: no box,
+// its one site current, and its items bound to the sample's products.
+TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
+    MessageBoxRecorder boxes;
+    LoadStartUpFiles();
+    CHalcyrinCtrl ctrl;
+    theApp.m_pCurrentCtrl = &ctrl;
+    auto doc = std::make_unique<CVoklaDoc>();
+    theApp.m_pDoc = doc.get();
+
+    EXPECT_TRUE(doc->OpenFile(CString(kSample + "/projects/sample.qzf")));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_NE(doc->m_pSystem, nullptr);
+    EXPECT_EQ(doc->m_pSystem->m_strName, L"Sample project");
+    ASSERT_EQ(doc->m_sites.GetSize(), 1);
+    CSite* site = doc->m_sites[0];
+    EXPECT_EQ(site->m_strName, L"Main office");
+    EXPECT_EQ(ctrl.m_pCurrentSite, site);
+
+    // A switch, a chassis with a line card, an access point.
+    struct Item {
+        int32_t id;
+        int32_t productId;
+        int32_t parent;
+    };
+    const Item kItems[] = {{1, 0x200001, 0}, {2, 0x200006, 0}, {3, 0x200007, 2}, {4, 0x20000A, 0}};
+    const CSiteDesignSet* set = site->m_pDesignSet;
+    EXPECT_EQ(set->m_equipment.GetSize(), 3);
+    for (const Item& expected : kItems) {
+        const CEquipment* item = set->FindEquipmentById(expected.id, true);
+        ASSERT_NE(item, nullptr) << expected.id;
+        ASSERT_NE(item->m_pModel, nullptr) << expected.id;
+        EXPECT_EQ(item->m_nProductId, expected.productId) << expected.id;
+        EXPECT_EQ(item->m_nModelVersion, 1) << expected.id;
+        EXPECT_EQ(item->m_nParent, expected.parent) << expected.id;
+        EXPECT_EQ(item->m_pModel, m_store->GetProduct(expected.productId, 0)) << expected.id;
+        if (expected.parent != 0) {
+            const CEquipment* parent = set->FindEquipmentById(expected.parent, false);
+            ASSERT_NE(parent, nullptr) << expected.id;
+            ASSERT_EQ(parent->m_plugins.GetSize(), 1) << expected.id;
+            EXPECT_EQ(parent->m_plugins[0], item) << expected.id;
+        } else {
+            EXPECT_EQ(set->FindEquipmentById(expected.id, false), item) << expected.id;
+        }
+    }
+
+    doc.reset();
+    theApp.m_pDoc = nullptr;
+    theApp.m_pCurrentCtrl = nullptr;
 }
 
 }  // namespace
