@@ -13,7 +13,7 @@
 
 #include "base/Settings.h"
 #include "catalog/Part.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 

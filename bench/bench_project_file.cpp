@@ -18,7 +18,7 @@
 #include "base/MessageBox.h"
 #include "catalog/Part.h"
 #include "catalog/ProductListing.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
 #include "control/User.h"

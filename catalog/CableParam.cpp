@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalog/Connector.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"

@@ -1,7 +1,7 @@
 #include "catalog/CatalogItem.h"
 
 #include "catalog/ProductListing.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 

@@ -6,7 +6,7 @@
 #include "catalog/CableParam.h"
 #include "catalog/CoreSignals.h"
 #include "catalog/ProductIds.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"

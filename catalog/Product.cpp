@@ -2,7 +2,7 @@
 
 #include <cwctype>
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"

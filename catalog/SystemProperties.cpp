@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "catalog/Airflow.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 

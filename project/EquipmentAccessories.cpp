@@ -5,7 +5,7 @@
 
 #include "catalog/CoreSignals.h"
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/LookUp.h"
 #include "foundation/Tolerance.h"

@@ -7,7 +7,7 @@
 
 #include "catalog/Product.h"
 #include "catalog/ProductIds.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "control/User.h"

@@ -1,6 +1,6 @@
 #include "project/EquipmentPart.h"
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "project/Equipment.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "catalog/Part.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/User.h"
 #include "foundation/FileXML.h"

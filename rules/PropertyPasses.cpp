@@ -7,7 +7,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductChild.h"
 #include "catalog/ProductIds.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/Tolerance.h"
 #include "project/Equipment.h"

@@ -8,7 +8,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductIds.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"

@@ -9,7 +9,7 @@
 #include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/Port.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"

@@ -1087,30 +1087,17 @@ BOOL OffsetWindowOrgEx(HDC hdc, int x, int y, POINT* prev) { return SetPointFiel
 BOOL OffsetViewportOrgEx(HDC hdc, int x, int y, POINT* prev) { return SetPointField(hdc, &DCState::viewportOrg, x, y, prev, true); }
 BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* prev) { return SetSizeField(hdc, &DCState::windowExt, x, y, prev); }
 BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* prev) { return SetSizeField(hdc, &DCState::viewportExt, x, y, prev); }
-BOOL GetWindowOrgEx(HDC hdc, POINT* p) {
+template <class T>
+static BOOL GetStateField(HDC hdc, T DCState::*field, T* out) {
     auto dc = GetDC(hdc);
-    if (!dc || !p) return FALSE;
-    *p = dc->st.windowOrg;
+    if (!dc || !out) return FALSE;
+    *out = dc->st.*field;
     return TRUE;
 }
-BOOL GetViewportOrgEx(HDC hdc, POINT* p) {
-    auto dc = GetDC(hdc);
-    if (!dc || !p) return FALSE;
-    *p = dc->st.viewportOrg;
-    return TRUE;
-}
-BOOL GetWindowExtEx(HDC hdc, SIZE* s) {
-    auto dc = GetDC(hdc);
-    if (!dc || !s) return FALSE;
-    *s = dc->st.windowExt;
-    return TRUE;
-}
-BOOL GetViewportExtEx(HDC hdc, SIZE* s) {
-    auto dc = GetDC(hdc);
-    if (!dc || !s) return FALSE;
-    *s = dc->st.viewportExt;
-    return TRUE;
-}
+BOOL GetWindowOrgEx(HDC hdc, POINT* p) { return GetStateField(hdc, &DCState::windowOrg, p); }
+BOOL GetViewportOrgEx(HDC hdc, POINT* p) { return GetStateField(hdc, &DCState::viewportOrg, p); }
+BOOL GetWindowExtEx(HDC hdc, SIZE* s) { return GetStateField(hdc, &DCState::windowExt, s); }
+BOOL GetViewportExtEx(HDC hdc, SIZE* s) { return GetStateField(hdc, &DCState::viewportExt, s); }
 
 BOOL LPtoDP(HDC hdc, POINT* pts, int count) {
     auto dc = GetDC(hdc);

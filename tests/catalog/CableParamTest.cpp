@@ -8,7 +8,7 @@
 #include "catalog/Cable.h"
 #include "catalog/CableParam.h"
 #include "catalog/Connector.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "support/Support.h"
 

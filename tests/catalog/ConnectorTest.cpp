@@ -5,7 +5,7 @@
 
 #include "base/Array.h"
 #include "catalog/Connector.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "foundation/FileXML.h"
 #include "support/Support.h"
 

@@ -8,7 +8,7 @@
 
 #include "catalog/CableParam.h"
 #include "catalog/Port.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/RecordFileUtil.h"
 #include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "support/Support.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/Settings.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "support/Support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/Airflow.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "support/Support.h"

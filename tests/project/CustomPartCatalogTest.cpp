@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "catalog/Part.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"

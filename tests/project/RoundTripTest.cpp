@@ -11,7 +11,7 @@
 
 #include "base/MessageBox.h"
 #include "base/Time.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"

@@ -2,7 +2,7 @@
 // containers and dates through rule texts.
 
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "foundation/TagVal.h"
 #include "project/Connection.h"
 #include "project/IntegrationData.h"

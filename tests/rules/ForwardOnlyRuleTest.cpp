@@ -182,7 +182,7 @@ TEST(ForwardOnlyRuleTest, HashPropertyTokens) {
 
 }  // namespace
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "foundation/FileXML.h"
 #include "tests/support/Support.h"
 

@@ -10,7 +10,7 @@
 
 #include "../catalog/StoreTestUtil.h"
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/ErrorMsg.h"
 #include "control/HalcyrinApp.h"

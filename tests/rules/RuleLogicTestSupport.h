@@ -13,7 +13,7 @@
 #include "base/MessageBox.h"
 #include "base/String.h"
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalog/Product.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/User.h"
 #include "project/Equipment.h"

@@ -1,6 +1,6 @@
 // The catalog store: its lists, the small lookups and the availability verdict.
 
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 
 #include "catalog/Addon.h"
 #include "catalog/CatalogItem.h"

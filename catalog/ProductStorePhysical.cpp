@@ -12,7 +12,7 @@
 #include "catalog/LookUpTable.h"
 #include "catalog/Part.h"
 #include "catalog/ProductDocument.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"

@@ -8,7 +8,7 @@
 #include "base/MessageBox.h"
 #include "base/Time.h"
 #include "catalog/Part.h"
-#include "catalog/ProductSpecSet.h"
+#include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"

@@ -83,7 +83,7 @@ public:
         CProductSpecSet& m_store;
     };
 
-    // --- store lookups (ProductSpecSet.cpp) ---
+    // --- store lookups (ProductStore.cpp) ---
     int32_t GetCurrentModelVersion(int32_t productId) const;
     CString GetProductLabel(int32_t productId, int32_t modelVersion) const;
     // The verdict for productId over the nodes, parent none at the top.
@@ -101,7 +101,7 @@ public:
     static CProperty& InitSystemProperty(CProperty& property, int32_t id, uint32_t flags);
 
     // --- physical-layer lookups (cables, connectors, signals, lookups) ---
-    // ProductSpecSetPhysical.cpp. The loaders fill each kind once; the lookups
+    // ProductStorePhysical.cpp. The loaders fill each kind once; the lookups
     // load first and give none or "[unknown]" on a miss.
     // None for id 0 or a miss; loads the cable file of the id's block once.
     CCable* GetCable(int32_t cableId);
@@ -125,7 +125,7 @@ public:
 
     // --- end of physical-layer lookups ---
 
-    // --- catalog products (ProductSpecSetProducts.cpp) ---
+    // --- catalog products (ProductStoreProducts.cpp) ---
     // The loaded model, else loads it. Version 0 is the listing's current
     // version. offerCancel asks OK/Cancel on failure, Cancel throwing
     // CUserException; lookupOnly never loads; quiet shows nothing.
@@ -140,7 +140,7 @@ public:
 
     // --- end of catalog products ---
 
-    // --- parts and the part index (ProductSpecSetParts.cpp) ---
+    // --- parts and the part index (ProductStoreParts.cpp) ---
     CPart* GetPart(int32_t partId);
     // fileType 120 a block file (hexBlock: the hexadecimal name), 103 a single part.
     CPart* LoadPartFile(int32_t partId, int32_t fileType, bool hexBlock);
