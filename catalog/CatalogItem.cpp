@@ -2,7 +2,7 @@
 
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 
 IMPLEMENT_DYNAMIC(CCatalogItem, CObject)

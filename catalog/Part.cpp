@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/Time.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NameTables.h"
 #include "foundation/NumberUtil.h"

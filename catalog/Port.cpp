@@ -8,7 +8,7 @@
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/Signal.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"
 #include "project/Connection.h"

@@ -4,10 +4,11 @@
 
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "project/Equipment.h"
+#include "rules/RuleLogic.h"
 
 namespace {
 

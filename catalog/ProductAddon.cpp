@@ -1,6 +1,6 @@
 #include "catalog/ProductAddon.h"
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "project/Equipment.h"
 #include "rules/MetaDataManager.h"

@@ -9,7 +9,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/Property.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "rules/CompatibilityIssue.h"
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"

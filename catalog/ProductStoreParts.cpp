@@ -9,7 +9,7 @@
 #include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "foundation/FileXML.h"

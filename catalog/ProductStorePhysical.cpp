@@ -14,7 +14,7 @@
 #include "catalog/ProductDocument.h"
 #include "catalog/ProductStore.h"
 #include "catalog/Signal.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 
 namespace {

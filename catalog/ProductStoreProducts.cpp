@@ -10,7 +10,7 @@
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "platform/ui/AfxWnd.h"
 #include "rules/CompatibilityIssue.h"

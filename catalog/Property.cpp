@@ -4,7 +4,7 @@
 
 #include "base/MessageBox.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"

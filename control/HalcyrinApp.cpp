@@ -1,62 +1,12 @@
 #include "control/HalcyrinApp.h"
 
-#include "base/MessageBox.h"
-#include "base/Settings.h"
-#include "foundation/TimeUtil.h"
-
-namespace {
-
-int32_t RoundScaled(int n, float scale) {
-    const double v = double(n) * double(scale);
-    return int32_t(v >= 0 ? v + 0.5 : v - 0.5);
-}
-
-}  // namespace
-
-CHalcyrinApp theApp;
-
-CHalcyrinApp::CHalcyrinApp() {
-    InitScreenMeasures();
-    m_nWindowsVersion = GetWindowsVersionClass();
-}
+// The base only keeps the references; the objects are constructed right after it.
+CHalcyrinApp::CHalcyrinApp() : CAppState(m_metaDataManagerObject, m_ruleLogicObject) {}
 
 CHalcyrinApp::~CHalcyrinApp() = default;
 
-void CHalcyrinApp::InitScreenMeasures() {
-    int dpi = GetSettingInt(L"SCREEN_DPI", 96);
-    if (dpi <= 0) dpi = 96;
-    m_nScreenDpi = dpi;
-    m_fDpiScale = float(dpi) / 96.0f;
-    m_nScaled2 = RoundScaled(2, m_fDpiScale);
-    m_nScaled5 = RoundScaled(5, m_fDpiScale);
-    m_nScaled10 = RoundScaled(10, m_fDpiScale);
-    m_nScaled18 = RoundScaled(18, m_fDpiScale);
-    m_nScaled16 = RoundScaled(16, m_fDpiScale);
-}
+namespace {
+CHalcyrinApp s_app;
+}  // namespace
 
-void CHalcyrinApp::ResetState() {
-    m_pSupport = nullptr;
-    m_pProductSpecSet = nullptr;
-    m_pPriceCostCache = nullptr;
-    m_pUser = nullptr;
-    m_pDeployment = nullptr;
-    m_pDoc = nullptr;
-    m_pCurrentCtrl = nullptr;
-    m_nClientId = 0;
-    m_nPriceListId = 0;
-    m_nCurrency = 840;
-    m_nUnitSystem = 0;
-    m_dwOptions = 0;
-    m_strDataFolder.Empty();
-    m_bShowEndOfSale = 0;
-    m_pszAppName = L"Halcyrin";
-    SetMessageBoxTitle(m_pszAppName);
-    m_nWindowsVersion = GetWindowsVersionClass();
-    m_bNonStrictPortCheck = 1;
-    m_bCancelLoad = false;
-    for (wchar_t* text : {m_szCacheUrl, m_szCacheUser, m_szCachePassword, m_szDeployUrl, m_szDeployUser, m_szDeployPassword})
-        text[0] = 0;
-    m_uiThread = m_constructionThread;
-    m_internet.CloseSession();
-    InitScreenMeasures();
-}
+CAppState& theApp = s_app;

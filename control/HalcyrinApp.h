@@ -1,108 +1,18 @@
 #pragma once
-// The one application object of the module: mirrors of the current control's
-// objects and settings, the embedded services, the screen measures and the
-// loader coordination.
+// The one application object of the module. Its state, the part the other
+// floors read, is CAppState (foundation/AppState.h); this class owns the rule
+// services that state refers to.
 
-#include <atomic>
-#include <cstdint>
-#include <thread>
-
-#include "base/String.h"
-#include "foundation/InternetBase.h"
+#include "foundation/AppState.h"
 #include "rules/MetaDataManager.h"
 #include "rules/RuleLogic.h"
 
-class CSupport;
-class CProductSpecSet;
-class CPriceCostCache;
-class CUser;
-class CDeployment;
-class CVoklaDoc;
-class CHalcyrinCtrl;
-class CFileXML;
-
-// Thrown by CheckLoaderCancel on a worker when the cancel flag is set; only the
-// tops of the loader and catalog workers catch it. Not a std::exception, so that
-// no handler for ordinary failures swallows it.
-class CLoaderCancelled {};
-
-class CHalcyrinApp {
+class CHalcyrinApp : public CAppState {
 public:
     CHalcyrinApp();
-    virtual ~CHalcyrinApp();
-    CHalcyrinApp(const CHalcyrinApp&) = delete;
-    CHalcyrinApp& operator=(const CHalcyrinApp&) = delete;
+    ~CHalcyrinApp() override;
 
-    // Reads the screen DPI (the SCREEN_DPI setting) and fixes the scale and the
-    // pre-rounded sizes.
-    void InitScreenMeasures();
-    // Puts every field back to its state at load (tests use it between cases).
-    void ResetState();
-
-    // Mirrors of the current control (not owned).
-    CSupport* m_pSupport = nullptr;
-    CProductSpecSet* m_pProductSpecSet = nullptr;
-    CPriceCostCache* m_pPriceCostCache = nullptr;
-    CUser* m_pUser = nullptr;
-    CDeployment* m_pDeployment = nullptr;
-    CVoklaDoc* m_pDoc = nullptr;
-    CHalcyrinCtrl* m_pCurrentCtrl = nullptr;
-
-    // Settings of the current control.
-    int32_t m_nClientId = 0;
-    int32_t m_nPriceListId = 0;
-    int32_t m_nCurrency = 840;
-    int32_t m_nUnitSystem = 0;
-    uint32_t m_dwOptions = 0;
-    CString m_strDataFolder;
-    uint8_t m_bShowEndOfSale = 0;
-    CString m_pszAppName = L"Halcyrin";
-    wchar_t m_szCacheUrl[256] = {};
-    wchar_t m_szCacheUser[64] = {};
-    wchar_t m_szCachePassword[64] = {};
-    wchar_t m_szDeployUrl[256] = {};
-    wchar_t m_szDeployUser[64] = {};
-    wchar_t m_szDeployPassword[64] = {};
-
-    // Screen measures.
-    int32_t m_nScreenDpi = 96;
-    float m_fDpiScale = 1.0f;
-    int32_t m_nScaled2 = 2;
-    int32_t m_nScaled5 = 5;
-    int32_t m_nScaled10 = 10;
-    int32_t m_nScaled16 = 16;
-    int32_t m_nScaled18 = 18;
-    int32_t m_nWindowsVersion = 0;
-
-    // Fixed switches.
-    uint8_t m_bNonStrictPortCheck = 1;
-
-    // Loader coordination.
-    std::atomic<bool> m_bCancelLoad{false};
-
-    // Fetch layer (FetchLayer.cpp): "%s/%s" of a source's base address and a
-    // relative path, with that source's credentials; true when the client's error
-    // text is empty afterwards.
-    bool LoadCacheFile(const CString& path, CFileXML& reader);
-    bool LoadMiscFile(const CString& name, CFileXML& reader);
-    bool LoadPartFile(const CString& name, CFileXML& reader);
-    bool LoadDeployFile(const CString& path, CFileXML& reader);
-    // GLOBAL_DATA_URL + "/0/Wdq/misc/" + name, without credentials.
-    bool LoadGlobalFile(const CString& name, CFileXML& reader);
-    // On a worker with the cancel flag set: closes the reader and throws
-    // CLoaderCancelled. On the user-interface thread: nothing.
-    void CheckLoaderCancel(CFileXML* reader);
-    void ReportLoaderMessage(const CString& text);
-    // The user-interface thread: the one that constructed the object, unless set.
-    void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
-    bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }
-    std::thread::id m_uiThread = std::this_thread::get_id();
-    const std::thread::id m_constructionThread = std::this_thread::get_id();
-
-    // Embedded services.
-    CMetaDataManager m_metaDataManager;
-    CRuleLogic m_ruleLogic;  // the one rule interpreter of the process
-    CInternetBase m_internet;
+private:
+    CMetaDataManager m_metaDataManagerObject;
+    CRuleLogic m_ruleLogicObject;
 };
-
-extern CHalcyrinApp theApp;

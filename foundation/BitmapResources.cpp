@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/Resource.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "draw/ImageCodec.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/Tolerance.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "draw/ImageCodec.h"
 
 namespace {

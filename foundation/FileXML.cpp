@@ -10,7 +10,7 @@
 #include "base/File.h"
 #include "base/MessageBox.h"
 #include "base/Time.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/CodePage.h"
 #include "foundation/Compression.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "base/MessageBox.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/SigV4Signer.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "control/Deployment.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/Deployment.h"
+#include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"

@@ -1,6 +1,6 @@
 #include "foundation/Support.h"
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 
 CSupport::CSupport() = default;
 

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "base/MessageBox.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/ListHelpers.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"

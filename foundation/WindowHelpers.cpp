@@ -1,6 +1,6 @@
 #include "foundation/WindowHelpers.h"
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "draw/DC.h"
 #include "draw/Theme.h"
 #include "foundation/Support.h"

@@ -10,7 +10,7 @@
 #include "base/Time.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "project/Organization.h"
 

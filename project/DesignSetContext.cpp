@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "pricing/DesignEffort.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "project/DesignSetContext.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

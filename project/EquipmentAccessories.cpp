@@ -6,7 +6,7 @@
 #include "catalog/CoreSignals.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/LookUp.h"
 #include "foundation/Tolerance.h"
 #include "foundation/Units.h"

@@ -5,7 +5,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductIds.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/NumberUtil.h"
 #include "project/Equipment.h"
 #include "project/Path.h"

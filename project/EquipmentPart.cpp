@@ -1,7 +1,7 @@
 #include "project/EquipmentPart.h"
 
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 
 bool CEquipmentPart::Exchange(CFileXML& file, const CString& partNumber) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "project/Equipment.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"

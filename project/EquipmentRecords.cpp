@@ -1,7 +1,7 @@
 // Records an equipment instance owns: part lines, add-on selections, radios.
 
-#include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "foundation/AppState.h"
+#include "project/User.h"
 #include "project/AddonSelection.h"
 #include "project/EquipmentPart.h"
 #include "project/RadioData.h"

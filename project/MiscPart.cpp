@@ -5,8 +5,8 @@
 
 #include "catalog/Part.h"
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "foundation/AppState.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "project/DesignSetContext.h"
 #include "project/Equipment.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "catalog/Property.h"
-#include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "foundation/AppState.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"
 #include "project/IntegrationData.h"

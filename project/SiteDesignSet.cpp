@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "catalog/Product.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "project/EquipGroup.h"
 #include "project/Equipment.h"

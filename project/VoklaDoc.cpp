@@ -1,8 +1,8 @@
 #include "project/VoklaDoc.h"
 
 #include "base/MessageBox.h"
-#include "control/HalcyrinApp.h"
-#include "control/HalcyrinCtrl.h"
+#include "foundation/AppState.h"
+#include "foundation/CurrentControl.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "catalog/Part.h"
-#include "control/Deployment.h"
-#include "control/HalcyrinApp.h"
-#include "control/PluginData.h"
+#include "foundation/Deployment.h"
+#include "foundation/AppState.h"
+#include "project/PluginData.h"
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"
 #include "pricing/DesignEffort.h"
@@ -20,6 +20,7 @@
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
+#include "rules/RuleLogic.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "foundation/AppState.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 
 IMPLEMENT_DYNAMIC(CWorkspace, CObject)

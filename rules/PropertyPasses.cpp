@@ -8,7 +8,7 @@
 #include "catalog/ProductChild.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/Tolerance.h"
 #include "project/Equipment.h"
 #include "project/Site.h"

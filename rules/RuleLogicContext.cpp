@@ -2,7 +2,7 @@
 // number and the members of a set group.
 
 #include "catalog/Property.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

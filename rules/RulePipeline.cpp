@@ -10,8 +10,8 @@
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
-#include "control/HalcyrinCtrl.h"
+#include "foundation/AppState.h"
+#include "foundation/CurrentControl.h"
 #include "foundation/ErrorMsg.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
@@ -207,7 +207,7 @@ int CSiteDesignSet::ApplyPropertyChange(CEquipment* item, CProperty* property, u
 
     if (item->m_bPluginsChanged && (result == RULE_RESULT_CHANGED || viewMode == DESIGNVIEW_MODE_5) &&
         theApp.m_pCurrentCtrl) {
-        CPluginCombo& combo = theApp.m_pCurrentCtrl->m_pluginCombo;
+        CPluginCombo& combo = theApp.m_pCurrentCtrl->GetPluginCombo();
         if (combo.m_nTimerId == 0) {
             const UINT_PTR timer = combo.SetTimer(kPluginComboTimerId, kPluginComboTimerPeriod);
             combo.m_nTimerTicks = 0;

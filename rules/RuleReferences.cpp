@@ -12,7 +12,7 @@
 #include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/TagVal.h"
 #include "pricing/DesignEffort.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <set>
 
-#include "control/Deployment.h"
+#include "foundation/Deployment.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/Money.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "catalog/Property.h"
-#include "control/Deployment.h"
+#include "foundation/Deployment.h"
 #include "control/HalcyrinApp.h"
-#include "control/PluginData.h"
+#include "project/PluginData.h"
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"
 #include "pricing/DesignEffort.h"

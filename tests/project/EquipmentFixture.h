@@ -12,7 +12,7 @@
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "project/Equipment.h"
 #include "project/Site.h"

@@ -12,7 +12,7 @@
 #include "catalog/Part.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
 #include "foundation/Support.h"

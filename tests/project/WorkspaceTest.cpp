@@ -7,7 +7,7 @@
 #include <string>
 
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "project/EquipGroup.h"
 #include "project/Workspace.h"

@@ -14,7 +14,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "foundation/ErrorMsg.h"
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "project/User.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

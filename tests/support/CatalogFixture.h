@@ -14,7 +14,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "project/User.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

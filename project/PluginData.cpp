@@ -1,4 +1,4 @@
-#include "control/PluginData.h"
+#include "project/PluginData.h"
 
 #include "foundation/FileXML.h"
 

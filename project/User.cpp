@@ -1,4 +1,4 @@
-#include "control/User.h"
+#include "project/User.h"
 
 #include "project/Workspace.h"
 

@@ -1,4 +1,4 @@
-#include "control/Deployment.h"
+#include "foundation/Deployment.h"
 
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"

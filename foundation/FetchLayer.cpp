@@ -5,7 +5,7 @@
 
 #include "base/MessageBox.h"
 #include "base/Settings.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "ui/AfxWnd.h"
 #include "foundation/FileXML.h"
 
@@ -50,27 +50,27 @@ bool Fetch(CInternetBase& client, const wchar_t* base, const CString& path, cons
 
 }  // namespace
 
-bool CHalcyrinApp::LoadCacheFile(const CString& path, CFileXML& reader) {
+bool CAppState::LoadCacheFile(const CString& path, CFileXML& reader) {
     const bool ok =
         Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader, IsUserInterfaceThread());
     CheckLoaderCancel(&reader);
     return ok;
 }
 
-bool CHalcyrinApp::LoadMiscFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"misc/" + name, reader); }
+bool CAppState::LoadMiscFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"misc/" + name, reader); }
 
-bool CHalcyrinApp::LoadPartFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"part/" + name, reader); }
+bool CAppState::LoadPartFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"part/" + name, reader); }
 
-bool CHalcyrinApp::LoadDeployFile(const CString& path, CFileXML& reader) {
+bool CAppState::LoadDeployFile(const CString& path, CFileXML& reader) {
     return Fetch(m_internet, m_szDeployUrl, path, m_szDeployUser, m_szDeployPassword, reader, IsUserInterfaceThread());
 }
 
-bool CHalcyrinApp::LoadGlobalFile(const CString& name, CFileXML& reader) {
+bool CAppState::LoadGlobalFile(const CString& name, CFileXML& reader) {
     const CString base = GetSetting(L"GLOBAL_DATA_URL", DefaultGlobalDataUrl());
     return Fetch(m_internet, base, L"0/Wdq/misc/" + name, L"", L"", reader, IsUserInterfaceThread());
 }
 
-void CHalcyrinApp::CheckLoaderCancel(CFileXML* reader) {
+void CAppState::CheckLoaderCancel(CFileXML* reader) {
     // On the user-interface thread (a catalog load run in place) the flag ends
     // nothing: only a worker unwinds, through its own top.
     if (!m_bCancelLoad.load() || IsUserInterfaceThread()) return;
@@ -81,4 +81,4 @@ void CHalcyrinApp::CheckLoaderCancel(CFileXML* reader) {
     throw CLoaderCancelled();
 }
 
-void CHalcyrinApp::ReportLoaderMessage(const CString& text) { AfxMessageBox(text, MB_OK); }
+void CAppState::ReportLoaderMessage(const CString& text) { AfxMessageBox(text, MB_OK); }

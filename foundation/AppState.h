@@ -1,0 +1,114 @@
+#pragma once
+// What the domain reads of the one application object: mirrors of the current
+// control's objects and settings, the download client, the screen measures and
+// the loader coordination. The application object itself (CHalcyrinApp,
+// control/HalcyrinApp.h) derives from this and owns the rule services; every
+// floor reaches it as theApp. Members are defined in AppState.cpp and, for the
+// data-file fetch functions, FetchLayer.cpp.
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "base/String.h"
+#include "foundation/InternetBase.h"
+
+class CSupport;
+class CProductSpecSet;
+class CPriceCostCache;
+class CUser;
+class CDeployment;
+class CVoklaDoc;
+class ICurrentControl;
+class CMetaDataManager;
+class CRuleLogic;
+class CFileXML;
+
+// Thrown by CheckLoaderCancel on a worker when the cancel flag is set; only the
+// tops of the loader and catalog workers catch it. Not a std::exception, so that
+// no handler for ordinary failures swallows it.
+class CLoaderCancelled {};
+
+class CAppState {
+public:
+    // The rule services are owned by the application object, which hands them
+    // in; they live as long as it does.
+    CAppState(CMetaDataManager& metaDataManager, CRuleLogic& ruleLogic);
+    virtual ~CAppState();
+    CAppState(const CAppState&) = delete;
+    CAppState& operator=(const CAppState&) = delete;
+
+    // Reads the screen DPI (the SCREEN_DPI setting) and fixes the scale and the
+    // pre-rounded sizes.
+    void InitScreenMeasures();
+    // Puts every field back to its state at load (tests use it between cases).
+    void ResetState();
+
+    // Mirrors of the current control (not owned).
+    CSupport* m_pSupport = nullptr;
+    CProductSpecSet* m_pProductSpecSet = nullptr;
+    CPriceCostCache* m_pPriceCostCache = nullptr;
+    CUser* m_pUser = nullptr;
+    CDeployment* m_pDeployment = nullptr;
+    CVoklaDoc* m_pDoc = nullptr;
+    ICurrentControl* m_pCurrentCtrl = nullptr;
+
+    // Settings of the current control.
+    int32_t m_nClientId = 0;
+    int32_t m_nPriceListId = 0;
+    int32_t m_nCurrency = 840;
+    int32_t m_nUnitSystem = 0;
+    uint32_t m_dwOptions = 0;
+    CString m_strDataFolder;
+    uint8_t m_bShowEndOfSale = 0;
+    CString m_pszAppName = L"Halcyrin";
+    wchar_t m_szCacheUrl[256] = {};
+    wchar_t m_szCacheUser[64] = {};
+    wchar_t m_szCachePassword[64] = {};
+    wchar_t m_szDeployUrl[256] = {};
+    wchar_t m_szDeployUser[64] = {};
+    wchar_t m_szDeployPassword[64] = {};
+
+    // Screen measures.
+    int32_t m_nScreenDpi = 96;
+    float m_fDpiScale = 1.0f;
+    int32_t m_nScaled2 = 2;
+    int32_t m_nScaled5 = 5;
+    int32_t m_nScaled10 = 10;
+    int32_t m_nScaled16 = 16;
+    int32_t m_nScaled18 = 18;
+    int32_t m_nWindowsVersion = 0;
+
+    // Fixed switches.
+    uint8_t m_bNonStrictPortCheck = 1;
+
+    // Loader coordination.
+    std::atomic<bool> m_bCancelLoad{false};
+
+    // Fetch layer (FetchLayer.cpp): "%s/%s" of a source's base address and a
+    // relative path, with that source's credentials; true when the client's error
+    // text is empty afterwards.
+    bool LoadCacheFile(const CString& path, CFileXML& reader);
+    bool LoadMiscFile(const CString& name, CFileXML& reader);
+    bool LoadPartFile(const CString& name, CFileXML& reader);
+    bool LoadDeployFile(const CString& path, CFileXML& reader);
+    // GLOBAL_DATA_URL + "/0/Wdq/misc/" + name, without credentials.
+    bool LoadGlobalFile(const CString& name, CFileXML& reader);
+    // On a worker with the cancel flag set: closes the reader and throws
+    // CLoaderCancelled. On the user-interface thread: nothing.
+    void CheckLoaderCancel(CFileXML* reader);
+    void ReportLoaderMessage(const CString& text);
+    // The user-interface thread: the one that constructed the object, unless set.
+    void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
+    bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }
+    std::thread::id m_uiThread = std::this_thread::get_id();
+    const std::thread::id m_constructionThread = std::this_thread::get_id();
+
+    // Embedded services.
+    CMetaDataManager& m_metaDataManager;
+    CRuleLogic& m_ruleLogic;  // the one rule interpreter of the process
+    CInternetBase m_internet;
+};
+
+// The application object (a CHalcyrinApp, defined in control/HalcyrinApp.cpp).
+extern CAppState& theApp;

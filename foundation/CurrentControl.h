@@ -1,0 +1,29 @@
+#pragma once
+// What the floors below the control call on the current control
+// (theApp.m_pCurrentCtrl). CHalcyrinCtrl implements it; a floor below
+// control/ includes this header, never the control's own.
+
+#include <cstdint>
+
+#include "ui/CtrlCombo.h"
+
+class CSite;
+
+// The control's plug-in combo box; the rule pipeline starts its attention timer.
+class CPluginCombo : public CComboBox {
+public:
+    UINT_PTR m_nTimerId = 0;  // 0 when no timer runs
+    int32_t m_nTimerTicks = 0;
+};
+
+class ICurrentControl {
+public:
+    virtual ~ICurrentControl() = default;
+
+    // Makes the site's design set the current design (none deselects).
+    virtual void SetCurrentSite(CSite* site) = 0;
+    // Redraws the views after a change with the commit flags.
+    virtual void RefreshViews(uint32_t flags) = 0;
+    // The control's plug-in combo.
+    virtual CPluginCombo& GetPluginCombo() = 0;
+};
