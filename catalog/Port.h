@@ -4,6 +4,8 @@
 // signal and connection tests the connection code and consumable counting use.
 // The catalog form comes from product files; the instance form, holding the
 // port's state in a design, is what projects store.
+// Members are defined in Port.cpp, PortConsumable.cpp and, where they reach the
+// open project or an equipment instance, project/PortInProject.cpp.
 
 #include <cstdint>
 
@@ -11,7 +13,7 @@
 #include "base/Object.h"
 #include "base/String.h"
 #include "catalog/Property.h"
-#include "project/TrafficConnector.h"
+#include "catalog/TrafficConnector.h"
 
 class CFileXML;
 class CCableParam;
@@ -52,7 +54,7 @@ public:
 
     // The catalog port signal of PORTSIG; resolved, the private copy whose core
     // signal follows the linked port. None when the catalog lacks PORTSIG.
-    CSignalPort* GetPortSignal(bool resolve);
+    CSignalPort* GetPortSignal(bool resolve);  // project/PortInProject.cpp
     int32_t GetCoreSignalId(bool resolve);
     // "payload, protocol, port signal" labels.
     CString GetText() const;
@@ -121,7 +123,7 @@ public:
 
     void ClearConnection();
     bool IsConnectable() const;
-    bool IsFreeAlongChain() const;
+    bool IsFreeAlongChain() const;  // project/PortInProject.cpp
 
     bool IsSlot() const { return (m_dwFlags & PORTFLAG_SLOT) != 0; }
 
@@ -132,12 +134,13 @@ public:
     CPortConnector* FindConnector(int32_t portConId) const;
     CPortConnector* GetConnectorForTraffic(const CPortTraffic* traffic) const;
 
-    void SelectTrafficForCoreSignals(CEquipment* item);
+    void SelectTrafficForCoreSignals(CEquipment* item);  // project/PortInProject.cpp
     bool HasFlaggedCoreSignal(bool strict, bool genericOnly) const;
     bool AcceptsConsumable() const;  // catalog/PortConsumable.cpp
     bool HasSameSignalling(const CPort& other) const;
     bool MatchesActiveTrafficOf(const CPort& other, int32_t coreSignal) const;
     void CopyConnectorDirection(const CPort& other);
+    // project/PortInProject.cpp
     bool SupportsCableParam(const CCableParam* required, CEquipment* item, CSignalPort* portSignal,
                             bool classOnly) const;
 

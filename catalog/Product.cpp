@@ -8,6 +8,15 @@
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "project/Equipment.h"
+#include "rules/AttributeRule.h"
+#include "rules/ConfigurationTree.h"
+#include "rules/Consumable.h"
+#include "rules/EnvironmentRule.h"
+#include "rules/ForwardOnlyRule.h"
+#include "rules/ForwardReverseRule.h"
+#include "rules/InterPropertyRule.h"
+#include "rules/MetaRule.h"
+#include "rules/PartNumberRule.h"
 #include "rules/RuleLogic.h"
 
 namespace {
@@ -75,6 +84,10 @@ bool MigrationConditionHolds(const CMigrationRule& rule, int32_t ruleId) {
 }
 
 }  // namespace
+
+// Here, where the rule records are whole, the owning arrays are made and freed.
+CProduct::CProduct() = default;
+CProduct::~CProduct() = default;
 
 // --- CContainer ---
 

@@ -11,6 +11,7 @@
 #include "base/Geometry.h"
 #include "base/String.h"
 #include "catalog/ApplicationProtocol.h"
+#include "catalog/ChassisView.h"
 #include "catalog/Message.h"
 #include "catalog/MigrationRule.h"
 #include "catalog/Part.h"
@@ -23,21 +24,22 @@
 #include "catalog/Property.h"
 #include "catalog/SelectorEntry.h"
 #include "foundation/QuorvelImage.h"
-#include "rules/AttributeRule.h"
-#include "rules/ConfigurationTree.h"
-#include "rules/Consumable.h"
-#include "rules/EnvironmentRule.h"
-#include "rules/ForwardOnlyRule.h"
-#include "rules/ForwardReverseRule.h"
-#include "rules/InterPropertyRule.h"
-#include "rules/MetaRule.h"
-#include "rules/PartNumberRule.h"
-#include "ui/ChassisView.h"
 
 class CBitmap;
 class CDC;
 class CEquipment;
 class CFileXML;
+// Rule records the product owns (rules/); the owning arrays are created and
+// destroyed in Product.cpp, which sees them whole.
+class CAttributeRule;
+class CConfigurationTree;
+class CConsumable;
+class CEnvironmentRule;
+class CForwardOnlyRule;
+class CForwardReverseRule;
+class CInterPropertyRule;
+class CMetaRule;
+class CPartNumberRule;
 
 // MODFLAG bits a product takes from each of its sub-models.
 constexpr uint32_t MODFLAG_FROM_SUBMODEL = 0x808015D;
@@ -71,10 +73,10 @@ public:
 
 class CProduct : public CPart, public CContainer {
 public:
-    CProduct() = default;
+    CProduct();
     CProduct(const CProduct&) = delete;
     CProduct& operator=(const CProduct&) = delete;
-    ~CProduct() override = default;
+    ~CProduct() override;
 
     void Serialize(CFileXML&) override {}
 

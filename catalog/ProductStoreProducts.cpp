@@ -13,9 +13,18 @@
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "platform/ui/AfxWnd.h"
+#include "rules/AttributeRule.h"
 #include "rules/CompatibilityIssue.h"
+#include "rules/ConfigurationTree.h"
 #include "rules/ConnectionRule.h"
+#include "rules/Consumable.h"
+#include "rules/EnvironmentRule.h"
+#include "rules/ForwardOnlyRule.h"
+#include "rules/ForwardReverseRule.h"
+#include "rules/InterPropertyRule.h"
 #include "rules/MetaDataManager.h"
+#include "rules/MetaRule.h"
+#include "rules/PartNumberRule.h"
 #include "rules/ProductSubPartRule.h"
 
 namespace {

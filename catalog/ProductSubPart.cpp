@@ -1,8 +1,12 @@
 #include "catalog/ProductSubPart.h"
 
 #include "foundation/FileXML.h"
+#include "rules/ProductSubPartRule.h"
 
 IMPLEMENT_DYNAMIC(CProductSubPart, CObject)
+
+CProductSubPart::CProductSubPart() = default;
+CProductSubPart::~CProductSubPart() = default;
 
 CProductSubPart::CProductSubPart(const CProductSubPart& o)
     : CObject(o), m_nPartId(o.m_nPartId), m_fQtyDef(o.m_fQtyDef), m_dwFlags(o.m_dwFlags), m_nSubModelId(o.m_nSubModelId) {

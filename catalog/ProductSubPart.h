@@ -5,21 +5,21 @@
 
 #include "base/Array.h"
 #include "base/Object.h"
-#include "rules/ProductSubPartRule.h"
 
 class CFileXML;
+class CProductSubPartRule;  // rules/; the owning array lives in ProductSubPart.cpp
 
 constexpr uint32_t SUBPART_FLAG_SUBMODEL_PLACEHOLDER = 0x8;  // PARTID is a sub-model's SUBMODID
 
 class CProductSubPart : public CObject {
     DECLARE_DYNAMIC(CProductSubPart)
 public:
-    CProductSubPart() = default;
+    CProductSubPart();
     CProductSubPart(const CProductSubPart& other);
     // The copy merged from a sub-model: its rule ids carry the sub-model id in their high 16 bits.
     CProductSubPart(const CProductSubPart& other, int32_t subModelId);
     CProductSubPart& operator=(const CProductSubPart&) = delete;
-    ~CProductSubPart() override = default;
+    ~CProductSubPart() override;
 
     virtual void Serialize(CFileXML&) {}
     bool Exchange(CFileXML& file);

@@ -46,6 +46,11 @@ public:
     int32_t m_nFlags = 0;
 };
 
+// FLAGS bits of a core signal.
+constexpr int32_t CORESIGNAL_FLAG_GENERIC = 0x4;
+constexpr int32_t CORESIGNAL_FLAG_NOT_STRICT = 0x8;
+constexpr int32_t CORESIGNAL_FLAG_EXCLUDED = 0x400;
+
 class CSignalCore : public CObject {
     DECLARE_DYNAMIC(CSignalCore)
 public:

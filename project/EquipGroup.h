@@ -7,7 +7,7 @@
 
 #include "base/Object.h"
 #include "base/String.h"
-#include "ui/DrawItem.h"
+#include "catalog/DrawItem.h"
 
 class CFileXML;
 

@@ -17,7 +17,7 @@
 #include "foundation/NumberUtil.h"
 #include "foundation/WindowHelpers.h"
 #include "project/SiteDesignSet.h"
-#include "ui/ChassisView.h"
+#include "catalog/ChassisView.h"
 
 IMPLEMENT_DYNAMIC(CEquipment, CPart)
 

@@ -2,6 +2,13 @@
 // An equipment instance in a design set: a catalog product of a model version
 // placed in a design, with its own copy of the product's properties and ports,
 // its plug-ins, radios, add-ons and part lines.
+//
+// Members are defined in Equipment.cpp (construction, copies, lookups),
+// EquipmentAttributes.cpp (physical attributes, labels, status),
+// EquipmentHierarchy.cpp (plug-ins and children), EquipmentRecord.cpp (the
+// EQUIPMENT record), EquipmentAccessories.cpp, EquipmentRadios.cpp,
+// EquipmentAfterLoad.cpp (re-linking after a load) and
+// EquipmentPipelineSteps.cpp (the model-side pipeline steps).
 
 #include <cstdint>
 #include <vector>
@@ -151,7 +158,7 @@ public:
     }
     // ---- end EQUIPMENT record ----
 
-    // ---- rule pipeline: model-side steps the pipeline calls (project/EquipmentPipelineSeams.cpp) ----
+    // ---- rule pipeline: model-side steps the pipeline calls (project/EquipmentPipelineSteps.cpp) ----
     // Gathers the plug-ins' ports into the root's list (the item itself when none).
     void CollectPluginPorts(CEquipment* root = nullptr);
     bool IsConfigurationComplete(bool interactive, int32_t groupId, bool withPlugins);
@@ -277,7 +284,7 @@ public:
     uint8_t m_bReevaluate = 0;
     // ---- end document ----
 
-    // ---- design sets: instance bytes and seams (project/EquipmentDesignSetSeams.cpp) ----
+    // ---- design sets: instance bytes and seams (project/EquipmentAfterLoad.cpp) ----
     uint8_t m_bFullRulePass = 0;              // marked for a full rule pass by the re-application after a load
     uint8_t m_bUnconfiguredPluginRemoved = 0;  // a pending plug-in was removed while still unconfigured
     // Re-links the plug-ins to their parents after a load or a paste (root: the top of the family).

@@ -13,6 +13,7 @@
 #include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/SiteDesignSet.h"
+#include "rules/Consumable.h"
 #include "rules/RuleLogic.h"
 
 namespace {

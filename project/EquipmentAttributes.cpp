@@ -18,6 +18,7 @@
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "rules/AttributeRule.h"
 #include "rules/RuleLogic.h"
 
 namespace {

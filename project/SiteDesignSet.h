@@ -3,6 +3,11 @@
 // plug-ins are held by their parent item), connections, misc parts, spares,
 // workspaces, configuration issues and line caches, with the lookups over
 // them, adding and removing equipment and the re-application after a load.
+//
+// Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
+// removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
+// rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp and
+// DesignSetRuleKinds.cpp.
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +23,7 @@
 #include "project/MiscPart.h"
 #include "project/ValueArray.h"
 #include "project/Workspace.h"
-#include "ui/DrawItem.h"
+#include "catalog/DrawItem.h"
 
 class CEquipment;
 class CFileXML;
@@ -130,7 +135,7 @@ public:
     // 1 changed, 0 unchanged, -1 (pass 0) limits violated with stop.
     int ApplyInterPropertyRules(CEquipment* item, int pass, uint32_t flags);
     virtual void ApplyDomainRestriction(CEquipment* item, int32_t key);
-    // The later rule kinds (rules/RuleKindSeams.cpp); virtual so that a test design set scripts them.
+    // The later rule kinds (rules/DesignSetRuleKinds.cpp); virtual so that a test design set scripts them.
     virtual int ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags);
     virtual int ApplyPropertyToFromObjectRules(CEquipment* item, int direction);  // 1 forward, 2 reverse
     virtual void ApplySubPartRules(CEquipment* item);
@@ -142,7 +147,7 @@ public:
     int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
 
-    // ---- pipeline-needs: synced sets (rules/RuleKindSeams.cpp until their work) ----
+    // ---- pipeline-needs: synced sets (rules/DesignSetRuleKinds.cpp until their work) ----
     virtual void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra);
     virtual void ResizeSyncedSet(CEquipment* master, int32_t size);
     // ---- end pipeline-needs ----

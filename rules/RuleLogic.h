@@ -3,6 +3,9 @@
 // place (functions, keywords, references replaced) until a plain expression is
 // left, which a five-pass operator evaluator reduces over texts. One instance
 // per process lives in the application object.
+// Members are defined in RuleLogic.cpp, RuleLogicExpression.cpp (the operator
+// evaluator), RuleLogicContext.cpp, RuleReferences.cpp (references and fields),
+// RuleFunctions.cpp and KeywordTree.cpp.
 //
 // Every working text sits in a buffer reserved once (1024 wide characters, a
 // group 512, a memory cell 128) and every copy into one is bounds-checked, so

@@ -20,6 +20,7 @@
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 #include "project/Equipment.h"
+#include "rules/ProductSubPartRule.h"
 #include "rules/RuleLogic.h"
 #include "support/Support.h"
 #include "tests/catalog/RecordFileUtil.h"

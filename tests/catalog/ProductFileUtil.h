@@ -7,8 +7,18 @@
 #include "catalog/Product.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/FileXML.h"
+#include "rules/AttributeRule.h"
 #include "rules/CompatibilityIssue.h"
+#include "rules/ConfigurationTree.h"
 #include "rules/ConnectionRule.h"
+#include "rules/Consumable.h"
+#include "rules/EnvironmentRule.h"
+#include "rules/ForwardOnlyRule.h"
+#include "rules/ForwardReverseRule.h"
+#include "rules/InterPropertyRule.h"
+#include "rules/MetaRule.h"
+#include "rules/PartNumberRule.h"
+#include "rules/ProductSubPartRule.h"
 
 namespace productfile {
 

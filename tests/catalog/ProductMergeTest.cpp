@@ -10,6 +10,16 @@
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
+#include "rules/AttributeRule.h"
+#include "rules/ConfigurationTree.h"
+#include "rules/Consumable.h"
+#include "rules/EnvironmentRule.h"
+#include "rules/ForwardOnlyRule.h"
+#include "rules/ForwardReverseRule.h"
+#include "rules/InterPropertyRule.h"
+#include "rules/MetaRule.h"
+#include "rules/PartNumberRule.h"
+#include "rules/ProductSubPartRule.h"
 #include "support/Support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "catalog/Product.h"
 #include "control/HalcyrinApp.h"
 #include "project/Equipment.h"
+#include "rules/Consumable.h"
 #include "support/Support.h"
 
 namespace {

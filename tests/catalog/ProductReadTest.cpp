@@ -8,6 +8,14 @@
 #include "catalog/Product.h"
 #include "catalog/ProductFileUtil.h"
 #include "catalog/RecordFileUtil.h"
+#include "rules/AttributeRule.h"
+#include "rules/Consumable.h"
+#include "rules/EnvironmentRule.h"
+#include "rules/ForwardReverseRule.h"
+#include "rules/InterPropertyRule.h"
+#include "rules/MetaRule.h"
+#include "rules/PartNumberRule.h"
+#include "rules/ProductSubPartRule.h"
 #include "support/Support.h"
 
 namespace {

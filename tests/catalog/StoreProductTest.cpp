@@ -14,6 +14,8 @@
 #include "rules/CompatibilityIssue.h"
 #include "rules/ConnectionRule.h"
 #include "StoreTestUtil.h"
+#include "rules/Consumable.h"
+#include "rules/MetaRule.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;

@@ -7,7 +7,7 @@
 #include "platform/ui/AfxWnd.h"
 #include "catalog/ProductIds.h"
 #include "foundation/QuorvelImage.h"
-#include "ui/ChassisView.h"
+#include "catalog/ChassisView.h"
 
 using namespace equiptest;
 

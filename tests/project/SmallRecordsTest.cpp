@@ -13,7 +13,7 @@
 #include "project/Layer.h"
 #include "project/Organization.h"
 #include "project/TeamMember.h"
-#include "project/TrafficConnector.h"
+#include "catalog/TrafficConnector.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"
 

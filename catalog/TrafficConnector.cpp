@@ -1,4 +1,4 @@
-#include "project/TrafficConnector.h"
+#include "catalog/TrafficConnector.h"
 
 #include "foundation/FileXML.h"
 

@@ -7,7 +7,7 @@
 #include "base/Array.h"
 #include "base/Object.h"
 #include "base/String.h"
-#include "ui/DrawItem.h"
+#include "catalog/DrawItem.h"
 
 class CEquipment;
 class CFileXML;

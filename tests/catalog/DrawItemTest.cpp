@@ -8,7 +8,7 @@
 
 #include "catalog/RecordFileUtil.h"
 #include "support/Support.h"
-#include "ui/DrawItem.h"
+#include "catalog/DrawItem.h"
 
 using recordfile::Contains;
 

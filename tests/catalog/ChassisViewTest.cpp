@@ -8,7 +8,7 @@
 
 #include "foundation/FileXML.h"
 #include "support/Support.h"
-#include "ui/ChassisView.h"
+#include "catalog/ChassisView.h"
 
 namespace {
 

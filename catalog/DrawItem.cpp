@@ -1,4 +1,4 @@
-#include "ui/DrawItem.h"
+#include "catalog/DrawItem.h"
 
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"

@@ -1,4 +1,4 @@
-#include "ui/ChassisView.h"
+#include "catalog/ChassisView.h"
 
 #include "foundation/FileXML.h"
 
