@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "draw/DC.h"
+#include "platform/draw/DC.h"
 
 namespace {
 

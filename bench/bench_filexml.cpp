@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "base/Time.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "ui/AfxPaint.h"
-#include "ui/CtrlList.h"
-#include "ui/UiTest.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/CtrlList.h"
+#include "platform/ui/UiTest.h"
 
 namespace {
 

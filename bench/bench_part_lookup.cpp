@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "base/Settings.h"
 #include "catalog/Part.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Settings.h"
 
 namespace {
 

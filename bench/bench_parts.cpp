@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "base/Array.h"
+#include "ReadAgainstInflate.h"
 #include "catalog/Part.h"
 #include "foundation/FileXML.h"
-#include "ReadAgainstInflate.h"
+#include "platform/base/Array.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <chrono>
 
 #include "BenchTiming.h"
-#include "base/String.h"
 #include "catalog/Product.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
+#include "platform/base/String.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

@@ -15,20 +15,20 @@
 #include <string>
 #include <vector>
 
-#include "base/MessageBox.h"
+#include "BenchText.h"
+#include "BenchTiming.h"
 #include "catalog/Part.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
-#include "foundation/Deployment.h"
 #include "control/HalcyrinApp.h"
-#include "project/User.h"
+#include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
-#include "BenchText.h"
-#include "BenchTiming.h"
 #include "tests/catalog/ProductFileUtil.h"
 
 namespace {

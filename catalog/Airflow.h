@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 constexpr uint32_t AIRFLOW_NONE = 0;             // "Fanless" / "Default"
 constexpr uint32_t AIRFLOW_NO_DATA = 0xFC0;      // "[no data]" / "[ignore]"

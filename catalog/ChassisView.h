@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "catalog/DrawItem.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CEquipment;
 class CFileXML;

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CBitmap;
 class CFileXML;

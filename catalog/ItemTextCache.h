@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 struct CCachedItemText {
     int32_t m_nKey = 0;

@@ -1,7 +1,7 @@
 #include "catalog/Message.h"
 
-#include "base/Time.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Time.h"
 
 IMPLEMENT_DYNAMIC(CMessage, CObject)
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "base/Time.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NameTables.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
 #include "foundation/Units.h"
+#include "platform/base/Time.h"
 #include "rules/MetaDataManager.h"
 #include "ui/PropertyButton.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "foundation/TagVal.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CEquipment;

@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "catalog/Property.h"
 #include "catalog/TrafficConnector.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CCableParam;

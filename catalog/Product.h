@@ -7,9 +7,6 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Geometry.h"
-#include "base/String.h"
 #include "catalog/ApplicationProtocol.h"
 #include "catalog/ChassisView.h"
 #include "catalog/Message.h"
@@ -24,6 +21,9 @@
 #include "catalog/Property.h"
 #include "catalog/SelectorEntry.h"
 #include "foundation/QuorvelImage.h"
+#include "platform/base/Array.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/String.h"
 
 class CBitmap;
 class CDC;

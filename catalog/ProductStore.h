@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/String.h"
 
 class CAddon;
 class CCatalogItem;

@@ -5,14 +5,14 @@
 #include <cwchar>
 #include <memory>
 
-#include "base/MessageBox.h"
-#include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
+#include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
-#include "foundation/FileXML.h"
 #include "rules/MetaDataManager.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <system_error>
 
-#include "base/MessageBox.h"
 #include "catalog/Cable.h"
 #include "catalog/Connector.h"
 #include "catalog/LookUpTable.h"
@@ -16,6 +15,7 @@
 #include "catalog/Signal.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

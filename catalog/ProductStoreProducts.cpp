@@ -3,7 +3,6 @@
 
 #include <memory>
 
-#include "base/MessageBox.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Product.h"
 #include "catalog/ProductIds.h"
@@ -12,6 +11,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/AfxWnd.h"
 #include "rules/AttributeRule.h"
 #include "rules/CompatibilityIssue.h"

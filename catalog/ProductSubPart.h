@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
 
 class CFileXML;
 class CProductSubPartRule;  // rules/; the owning array lives in ProductSubPart.cpp

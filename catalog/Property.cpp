@@ -2,13 +2,13 @@
 
 #include <cwctype>
 
-#include "base/MessageBox.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
 #include "foundation/Units.h"
+#include "platform/base/MessageBox.h"
 #include "project/Equipment.h"
 #include "rules/MetaDataManager.h"
 #include "rules/OptionLimits.h"

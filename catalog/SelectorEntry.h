@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "foundation/NatImg.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CPropertyButton;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 class CFileXML;
 

@@ -1,8 +1,8 @@
 #include "foundation/AppState.h"
 
-#include "base/MessageBox.h"
-#include "base/Settings.h"
 #include "foundation/TimeUtil.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Settings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "base/String.h"
 #include "foundation/InternetBase.h"
+#include "platform/base/String.h"
 
 class CSupport;
 class CProductSpecSet;

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "draw/ImageCodec.h"
 #include "foundation/Bitmaps.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace {
 

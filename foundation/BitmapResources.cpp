@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "base/Resource.h"
 #include "foundation/AppState.h"
-#include "draw/ImageCodec.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/Resource.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "foundation/AppState.h"
-#include "draw/ImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/GlobalMem.h"
-#include "draw/DC.h"
-#include "draw/Gdiplus.h"
-#include "draw/ImageList.h"
+#include "platform/base/GlobalMem.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/Gdiplus.h"
+#include "platform/draw/ImageList.h"
 
 // Drawing-tag flags (the height word of the dimension).
 constexpr DWORD kTagColourMask = 0x00FFFFFF;

@@ -1,10 +1,10 @@
 #include "foundation/ClipboardShell.h"
 
 
-#include "base/MessageBox.h"
-#include "ui/AfxWnd.h"
-#include "ui/Clipboard.h"
-#include "ui/Shell.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/AfxWnd.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/Shell.h"
 
 bool CopyTextToClipboardImpl(CWnd* window, const CString& text) {
     if (text.IsEmpty() || !window || !window->m_hWnd) return false;

@@ -2,7 +2,7 @@
 // The clipboard copy and the shell's "open" of the text and list helpers, over
 // the window layer's clipboard store and shell launcher.
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 class CWnd;
 

@@ -1,6 +1,6 @@
 #include "foundation/CodePage.h"
 
-#include "base/CodePage.h"
+#include "platform/base/CodePage.h"
 
 CString MultiByteToWide(std::string_view text, uint32_t codePage) {
     if (text.empty()) return CString();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 CString MultiByteToWide(std::string_view text, uint32_t codePage);
 std::string WideToMultiByte(std::wstring_view text, uint32_t codePage);

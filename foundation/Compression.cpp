@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

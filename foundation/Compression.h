@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // Blocks handed out here are malloc'd; the caller releases them with free().
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 struct CCurrencyRow {
     int32_t m_nCode;            // ISO 4217 numeric code

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/CtrlCombo.h"
+#include "platform/ui/CtrlCombo.h"
 
 class CSite;
 

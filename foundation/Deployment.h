@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CQuorvelImage;

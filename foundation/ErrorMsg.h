@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 // Kinds of issue.
 constexpr int32_t ERRORMSG_INCOMPLETE = 1;  // incomplete configuration

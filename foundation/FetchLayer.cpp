@@ -3,11 +3,11 @@
 
 #include <mutex>
 
-#include "base/MessageBox.h"
-#include "base/Settings.h"
 #include "foundation/AppState.h"
-#include "ui/AfxWnd.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Settings.h"
+#include "platform/ui/AfxWnd.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/CodePage.h"
-#include "base/File.h"
-#include "base/MessageBox.h"
-#include "base/Time.h"
 #include "foundation/AppState.h"
 #include "foundation/CodePage.h"
 #include "foundation/Compression.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/File.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Geometry.h"
-#include "base/String.h"
 #include "foundation/FileTypes.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/String.h"
 
 class CFile;
 class CNatImg;

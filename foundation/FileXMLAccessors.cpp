@@ -11,12 +11,12 @@
 #include <locale.h>
 #include <string>
 
-#include "base/CodePage.h"
-#include "base/Time.h"
 #include "foundation/CodePage.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/MessageBox.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/SigV4Signer.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

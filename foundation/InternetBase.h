@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/String.h"
-#include "net/WinInet.h"
+#include "platform/base/String.h"
+#include "platform/net/WinInet.h"
 
 class CFileXML;
 class CWnd;

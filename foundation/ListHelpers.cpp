@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <string>
 
-#include "draw/DC.h"
 #include "foundation/Compression.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
-#include "ui/CtrlList.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/CtrlList.h"
 
 const wchar_t* const kColumnExtractionError = L"_COLUMN_EXTRACTION_ERROR_";
 

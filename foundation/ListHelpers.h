@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/String.h"
 
 class CWnd;
 class CListCtrl;

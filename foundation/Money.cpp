@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "foundation/Deployment.h"
 #include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
+#include "foundation/Deployment.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
 

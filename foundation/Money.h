@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // The amount in the currency's symbol and decimals (US dollars for an unknown
 // code), grouped by thousands with ',' and '.' whatever the locale. noSymbol

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // "Unknown" for 0, an empty text for any other manufacturer id (no lookup).
 CString NameOrUnknown(int32_t manufacturerId);

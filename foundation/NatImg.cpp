@@ -1,6 +1,6 @@
 #include "foundation/NatImg.h"
 
-#include "draw/DC.h"
+#include "platform/draw/DC.h"
 
 CNatImg::~CNatImg() { delete m_pBitmap; }
 

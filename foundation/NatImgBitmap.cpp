@@ -1,11 +1,11 @@
 // The bitmap half of CNatImg and CQuorvelImage: decoding the stored bytes
 // once, the record's drawing tag, the greyed copy.
 
-#include "draw/DC.h"
-#include "draw/ImageCodec.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/NatImg.h"
 #include "foundation/QuorvelImage.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace {
 

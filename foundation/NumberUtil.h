@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // 0 for a float within 2^-23 of zero, else the value as "%f" prints it, read back.
 double RoundFloat6(float value);

@@ -1,7 +1,7 @@
 #include "foundation/QuorvelImage.h"
 
-#include "draw/DC.h"
 #include "foundation/FileXML.h"
+#include "platform/draw/DC.h"
 
 IMPLEMENT_DYNAMIC(CQuorvelImage, CObject)
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
-#include "base/String.h"
 #include "foundation/NatImg.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CBitmap;
 class CDC;

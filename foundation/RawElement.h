@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 class CFileXML;
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/Settings.h"
-#include "base/Time.h"
+#include "platform/base/Settings.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
-#include "draw/Gdi.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
+#include "platform/draw/Gdi.h"
 
 // One labelled entry of the support object: an id and its label.
 class CLabelEntry : public CObject {

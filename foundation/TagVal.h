@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 

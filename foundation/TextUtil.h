@@ -2,7 +2,7 @@
 // Comparison, wildcard matching and quote-aware search of wide texts, as the
 // rule interpreter and the formatting code share them.
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // -1, 0 or 1 as the user's locale orders the case-folded texts.
 int CompareNoCase(const CString& a, const CString& b);

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "base/Time.h"
+#include "platform/base/Time.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // Times these helpers convert: 1970-01-01 to 3000-12-31 23:59:59 UTC, the range
 // the tagged files' time fields hold.

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <iterator>
 
-#include "base/MessageBox.h"
 #include "foundation/AppState.h"
 #include "foundation/ListHelpers.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // Unit codes.
 constexpr int32_t UNIT_SYSTEM_LENGTH = -1;  // ft or m by the unit system

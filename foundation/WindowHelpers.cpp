@@ -1,12 +1,12 @@
 #include "foundation/WindowHelpers.h"
 
 #include "foundation/AppState.h"
-#include "draw/DC.h"
-#include "draw/Theme.h"
 #include "foundation/Support.h"
 #include "foundation/Tolerance.h"
-#include "ui/CtrlCombo.h"
-#include "ui/CtrlTab.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/CtrlCombo.h"
+#include "platform/ui/CtrlTab.h"
 
 int ShowMessageBox(CWnd* owner, const CString& text, UINT style) {
     if ((style & MB_ICONMASK) == 0) {

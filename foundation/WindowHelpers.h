@@ -4,8 +4,8 @@
 // background brush of controls on a coloured area, the size grip, and a
 // placement that ignores minimised windows.
 
-#include "base/String.h"
-#include "ui/AfxWnd.h"
+#include "platform/base/String.h"
+#include "platform/ui/AfxWnd.h"
 
 class CDC;
 

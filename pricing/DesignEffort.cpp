@@ -7,11 +7,11 @@
 #include <functional>
 #include <initializer_list>
 
-#include "base/Time.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Time.h"
 #include "project/Organization.h"
 
 IMPLEMENT_DYNAMIC(CDiscount, CObject)

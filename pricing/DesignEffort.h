@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "foundation/RawElement.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CContact;
 class CFileXML;

@@ -2,7 +2,7 @@
 // A quote line. The fields come with the quote work; the design sets only
 // keep their lists of lines so far.
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 class CLineItem : public CObject {
     DECLARE_DYNAMIC(CLineItem)

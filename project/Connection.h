@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
 #include "foundation/RawElement.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
 
 class CEquipment;
 class CFileXML;

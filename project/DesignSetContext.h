@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/Geometry.h"
+#include "platform/base/Geometry.h"
 
 // The project header's ACTIVECODE.
 uint64_t GetActiveLayerCode();

@@ -3,20 +3,20 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/MessageBox.h"
 #include "catalog/Product.h"
 #include "catalog/ProductChild.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/MessageBox.h"
 #include "project/DesignSetContext.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "rules/PipelineFlags.h"
 #include "rules/RuleLogic.h"

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
-#include "base/String.h"
 #include "catalog/DrawItem.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 

@@ -6,18 +6,18 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "base/MessageBox.h"
-#include "base/Time.h"
+#include "catalog/ChassisView.h"
 #include "catalog/Product.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/WindowHelpers.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 #include "project/SiteDesignSet.h"
-#include "catalog/ChassisView.h"
+#include "project/User.h"
 
 IMPLEMENT_DYNAMIC(CEquipment, CPart)
 

@@ -13,14 +13,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Geometry.h"
-#include "base/String.h"
 #include "catalog/ApplicationProtocol.h"
 #include "catalog/Part.h"
 #include "catalog/Port.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/Property.h"
+#include "platform/base/Array.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/String.h"
 #include "project/AddonSelection.h"
 #include "project/EquipmentConstants.h"
 #include "project/EquipmentPart.h"

@@ -1,10 +1,10 @@
 // Records an equipment instance owns: part lines, add-on selections, radios.
 
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "project/AddonSelection.h"
 #include "project/EquipmentPart.h"
 #include "project/RadioData.h"
+#include "project/User.h"
 
 IMPLEMENT_DYNAMIC(CEquipmentPart, CObject)
 IMPLEMENT_DYNAMIC(CAddonSelection, CObject)

@@ -6,12 +6,12 @@
 #include "catalog/Part.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "project/DesignSetContext.h"
 #include "project/Equipment.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 
 IMPLEMENT_DYNAMIC(CMiscPart, CObject)

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
 #include "project/AddonSelection.h"
 
 class CFileXML;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 class CFileXML;
 

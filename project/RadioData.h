@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
 #include "catalog/Part.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CEquipment;
 class CFileXML;

@@ -4,12 +4,12 @@
 
 #include "catalog/Property.h"
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"
 #include "project/IntegrationData.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "project/Workspace.h"
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Geometry.h"
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CIntegrationData;

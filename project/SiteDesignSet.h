@@ -12,18 +12,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Array.h"
-#include "base/Geometry.h"
-#include "base/Object.h"
-#include "base/String.h"
+#include "catalog/DrawItem.h"
 #include "catalog/ProductAddon.h"
 #include "foundation/ErrorMsg.h"
+#include "platform/base/Array.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 #include "pricing/LineItem.h"
 #include "project/Connection.h"
 #include "project/MiscPart.h"
 #include "project/ValueArray.h"
 #include "project/Workspace.h"
-#include "catalog/DrawItem.h"
 
 class CEquipment;
 class CFileXML;

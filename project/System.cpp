@@ -6,18 +6,18 @@
 #include <cstdio>
 #include <utility>
 
-#include "base/MessageBox.h"
-#include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
 #include "foundation/Support.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 #include "project/IntegrationData.h"
+#include "project/User.h"
 
 IMPLEMENT_DYNAMIC(CUploadEntry, CObject)
 IMPLEMENT_DYNAMIC(CSystem, CObject)

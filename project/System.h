@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "base/Array.h"
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CIntegrationData;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 class CFileXML;
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 class CWorkspace;
 

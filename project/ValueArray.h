@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/Object.h"
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
 
 class CValuePair : public CObject {
     DECLARE_DYNAMIC(CValuePair)

@@ -1,11 +1,11 @@
 #include "project/VoklaDoc.h"
 
-#include "base/MessageBox.h"
 #include "foundation/AppState.h"
-#include "foundation/CurrentControl.h"
 #include "foundation/CurrencyTable.h"
+#include "foundation/CurrentControl.h"
 #include "foundation/FileXML.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/MessageBox.h"
 #include "pricing/DesignEffort.h"
 #include "project/Equipment.h"
 #include "project/Site.h"

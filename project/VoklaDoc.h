@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 #include "project/VoklaDocCore.h"
 
 class CFileXML;

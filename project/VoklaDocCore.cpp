@@ -3,9 +3,8 @@
 #include <vector>
 
 #include "catalog/Part.h"
-#include "foundation/Deployment.h"
 #include "foundation/AppState.h"
-#include "project/PluginData.h"
+#include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"
 #include "pricing/DesignEffort.h"
@@ -17,6 +16,7 @@
 #include "project/NotifyItem.h"
 #include "project/Organization.h"
 #include "project/Path.h"
+#include "project/PluginData.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"

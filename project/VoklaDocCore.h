@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "base/Array.h"
-#include "base/String.h"
+#include "platform/base/Array.h"
+#include "platform/base/String.h"
 #include "project/Site.h"
 
 class CActivityLogItem;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/AppState.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
+#include "project/User.h"
 
 IMPLEMENT_DYNAMIC(CWorkspace, CObject)
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "base/Geometry.h"
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CFileXML;
 class CSite;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CEquipment;
 class CFileXML;

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "rules/RuleLogic.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "rules/MetaRule.h"
 
-#include "base/Time.h"
 #include "foundation/FileXML.h"
 #include "foundation/Units.h"
+#include "platform/base/Time.h"
 
 IMPLEMENT_DYNAMIC(CMetaAudience, CObject)
 IMPLEMENT_DYNAMIC(CMetaAction, CObject)

@@ -2,7 +2,7 @@
 // Option dependency limits: how many properties of a group may at once hold an
 // option of a class.
 
-#include "base/Array.h"
+#include "platform/base/Array.h"
 
 class CProperty;
 class CPropertyOption;

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "base/Object.h"
-#include "base/String.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
 
 class CEquipment;
 class CProperty;

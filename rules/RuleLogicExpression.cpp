@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cwchar>
 
-#include "base/MessageBox.h"
 #include "foundation/TextUtil.h"
 #include "foundation/Tolerance.h"
+#include "platform/base/MessageBox.h"
 #include "rules/RuleLogic.h"
 #include "rules/RuleLogicInternal.h"
 

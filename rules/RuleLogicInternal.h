@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <memory>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 #include "rules/RuleLogic.h"
 
 namespace rules_detail {

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "base/MessageBox.h"
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductIds.h"
@@ -16,6 +15,7 @@
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
 #include "foundation/Units.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/AfxWnd.h"
 #include "project/Equipment.h"
 #include "project/Site.h"

@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <string>
 
-#include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/Port.h"
 #include "catalog/ProductStore.h"
@@ -15,6 +14,7 @@
 #include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/TagVal.h"
+#include "platform/base/Time.h"
 #include "pricing/DesignEffort.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 // Anchor flags: the edges that stay where they are.
 constexpr uint32_t AUTOSIZE_LEFT = 0x1;

@@ -2,8 +2,8 @@
 // The off-screen double buffer of the system's own scroll views: drawn into
 // during OnDraw and copied to the screen in one operation when it goes.
 
-#include "draw/DC.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/AfxWnd.h"
 
 class CMemoryDC : public CDC {
 public:

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/Geometry.h"
+#include "platform/base/Geometry.h"
 
 class CSiteDesignView {
 public:

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/Object.h"
+#include "platform/base/Object.h"
 
 template <class T>
 class CTypedPtrArray {

@@ -1,4 +1,4 @@
-#include "base/CodePage.h"
+#include "platform/base/CodePage.h"
 
 #include <stdexcept>
 

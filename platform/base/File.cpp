@@ -1,4 +1,4 @@
-#include "base/File.h"
+#include "platform/base/File.h"
 
 #include <fcntl.h>
 #include <pthread.h>

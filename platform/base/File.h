@@ -6,7 +6,7 @@
 #include <exception>
 #include <string>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 class CFileException : public std::exception {
 public:

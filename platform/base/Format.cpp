@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/CodePage.h"
-#include "base/String.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/String.h"
 
 namespace halcyrin_detail {
 

@@ -1,4 +1,4 @@
-#include "base/GlobalMem.h"
+#include "platform/base/GlobalMem.h"
 
 #include <memory>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 #include <cstdio>
 #include <mutex>

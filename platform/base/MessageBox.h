@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 constexpr uint32_t MB_OK = 0x0;
 constexpr uint32_t MB_OKCANCEL = 0x1;

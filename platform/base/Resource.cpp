@@ -1,10 +1,10 @@
-#include "base/Resource.h"
+#include "platform/base/Resource.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <string>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 namespace {
 

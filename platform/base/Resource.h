@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "base/GlobalMem.h"
+#include "platform/base/GlobalMem.h"
 
 struct HINSTANCE__;
 using HINSTANCE = HINSTANCE__*;

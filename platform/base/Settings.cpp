@@ -1,4 +1,4 @@
-#include "base/Settings.h"
+#include "platform/base/Settings.h"
 
 #include <charconv>
 #include <cstdlib>

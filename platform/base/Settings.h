@@ -2,7 +2,7 @@
 // Settings: in-process overrides (tests, host), else the environment variable
 // HALCYRIN_<KEY>, else the caller's default.
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 CString GetSetting(const CString& key, const CString& defaultValue = CString());
 int GetSettingInt(const CString& key, int defaultValue);

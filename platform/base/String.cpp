@@ -1,4 +1,4 @@
-#include "base/String.h"
+#include "platform/base/String.h"
 
 #include <locale.h>
 #include <wctype.h>
@@ -7,7 +7,7 @@
 #include <cwchar>
 #include <stdexcept>
 
-#include "base/CodePage.h"
+#include "platform/base/CodePage.h"
 
 namespace {
 

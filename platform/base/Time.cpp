@@ -1,4 +1,4 @@
-#include "base/Time.h"
+#include "platform/base/Time.h"
 
 #include <locale.h>
 

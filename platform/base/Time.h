@@ -6,7 +6,7 @@
 #include <ctime>
 #include <functional>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 using ClockFunction = std::function<int64_t()>;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "draw/GdiInternal.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace gdi {
 

@@ -2,8 +2,8 @@
 // The framework's drawing classes over the handle layer: CGdiObject and its
 // pens, brushes, fonts, bitmaps and regions, and CDC.
 
-#include "base/Object.h"
-#include "draw/Gdi.h"
+#include "platform/base/Object.h"
+#include "platform/draw/Gdi.h"
 
 class CGdiObject : public CObject {
 public:

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "draw/DC.h"
-#include "draw/GdiInternal.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace {
 

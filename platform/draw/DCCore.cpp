@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "draw/GdiInternal.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace gdi {
 

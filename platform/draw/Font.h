@@ -2,7 +2,7 @@
 // The face map: the faces the system names are drawn with fixed installed
 // fonts, so that text metrics and pixels are the same on every machine.
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 // The brand face of the vendor edition (drawn with Liberation Sans Narrow).
 extern const wchar_t* const kBrandFontFace;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "base/Settings.h"
-#include "draw/GdiInternal.h"
+#include "platform/base/Settings.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace gdi {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "base/Geometry.h"
-#include "base/String.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/String.h"
 
 using BYTE = uint8_t;
 using WORD = uint16_t;

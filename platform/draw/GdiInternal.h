@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "draw/Gdi.h"
+#include "platform/draw/Gdi.h"
 
 typedef struct _PangoFontDescription PangoFontDescription;
 

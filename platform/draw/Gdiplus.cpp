@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "draw/Gdiplus.h"
-#include "draw/GdiInternal.h"
+#include "platform/draw/GdiInternal.h"
+#include "platform/draw/Gdiplus.h"
 
 namespace Gdiplus {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "draw/Gdi.h"
+#include "platform/draw/Gdi.h"
 
 namespace Gdiplus {
 

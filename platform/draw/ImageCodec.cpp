@@ -1,7 +1,7 @@
 // Image decoders over libpng, libjpeg-turbo and giflib, and the checked
 // packed-DIB reader.
 
-#include "draw/ImageCodec.h"
+#include "platform/draw/ImageCodec.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <vector>
 
-#include "draw/GdiInternal.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "draw/Gdi.h"
+#include "platform/draw/Gdi.h"
 
 // The most pixels a side and in all that any decoder accepts.
 constexpr int kMaxImageSide = 16384;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <map>
 
-#include "draw/GdiInternal.h"
-#include "draw/ImageList.h"
+#include "platform/draw/GdiInternal.h"
+#include "platform/draw/ImageList.h"
 
 namespace gdi {
 namespace {

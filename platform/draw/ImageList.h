@@ -2,7 +2,7 @@
 // Image lists of 32-bit images with alpha, and icons (HICON is a 32-bit image
 // with premultiplied alpha).
 
-#include "draw/DC.h"
+#include "platform/draw/DC.h"
 
 struct IMAGELIST_;
 using HIMAGELIST = IMAGELIST_*;

@@ -17,8 +17,8 @@
 #include <map>
 #include <string>
 
-#include "draw/Font.h"
-#include "draw/GdiInternal.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/GdiInternal.h"
 
 namespace gdi {
 

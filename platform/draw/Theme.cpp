@@ -2,8 +2,8 @@
 
 #include <cwctype>
 
-#include "draw/GdiInternal.h"
-#include "draw/Theme.h"
+#include "platform/draw/GdiInternal.h"
+#include "platform/draw/Theme.h"
 
 using namespace gdi;
 

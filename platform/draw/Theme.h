@@ -2,7 +2,7 @@
 // Button, edge and frame-control art, one plain style for the theme calls and
 // the classic frame controls alike.
 
-#include "draw/DC.h"
+#include "platform/draw/DC.h"
 
 // DrawEdge
 enum : UINT {

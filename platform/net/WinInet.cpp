@@ -1,4 +1,4 @@
-#include "net/WinInet.h"
+#include "platform/net/WinInet.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/Settings.h"
+#include "platform/base/Settings.h"
 
 #ifndef HALCYRIN_BUILD_DATA_ROOT
 #define HALCYRIN_BUILD_DATA_ROOT "data/sample"

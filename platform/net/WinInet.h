@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 
 struct InternetHandle;
 using HINTERNET = InternetHandle*;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 // One control of a template; the rectangle is in dialog units.
 struct DialogItemTemplate {

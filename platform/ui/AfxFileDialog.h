@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "ui/AfxDialog.h"
+#include "platform/ui/AfxDialog.h"
 
 constexpr DWORD OFN_READONLY = 0x1;
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x2;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 constexpr UINT MF_STRING = 0x0;
 constexpr UINT MF_ENABLED = 0x0;

@@ -3,8 +3,8 @@
 // at its offset, clipped to what of it is visible. Paint, client and window
 // device contexts, and PNG screenshots for tests and the host.
 
-#include "draw/DC.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/AfxWnd.h"
 
 struct PAINTSTRUCT {
     HDC hdc;

@@ -2,9 +2,9 @@
 // object's members, deferred deletion, modal loops, the wait cursor and data
 // exchange.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
-#include "draw/DC.h"
+#include "platform/draw/DC.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,10 +17,10 @@
 #include <mutex>
 #include <set>
 
-#include "base/MessageBox.h"
-#include "ui/AfxMenu.h"
-#include "ui/UiTest.h"
-#include "ui/WindowState.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/AfxMenu.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "base/Object.h"
-#include "ui/WinUser.h"
+#include "platform/base/Object.h"
+#include "platform/ui/WinUser.h"
 
 class CCmdTarget;
 class CWnd;

@@ -1,11 +1,11 @@
-#include "ui/Clipboard.h"
+#include "platform/ui/Clipboard.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "base/CodePage.h"
+#include "platform/base/CodePage.h"
 
 namespace {
 

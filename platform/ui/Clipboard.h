@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "base/GlobalMem.h"
-#include "base/String.h"
-#include "ui/WinUser.h"
+#include "platform/base/GlobalMem.h"
+#include "platform/base/String.h"
+#include "platform/ui/WinUser.h"
 
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_OEMTEXT = 7;

@@ -1,15 +1,15 @@
-#include "ui/CtrlButton.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlButton.h"
+#include "platform/ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "base/Resource.h"
-#include "draw/ImageCodec.h"
-#include "draw/ImageList.h"
-#include "draw/Theme.h"
-#include "ui/AfxPaint.h"
+#include "platform/base/Resource.h"
+#include "platform/draw/ImageCodec.h"
+#include "platform/draw/ImageList.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Static and button controls: the "Static" and "Button" window classes with
 // their own procedures, and CStatic, CButton and CButtonST over them.
 
-#include "draw/DC.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/AfxWnd.h"
 
 // Static styles.
 constexpr DWORD SS_LEFT = 0x0;

@@ -1,12 +1,12 @@
-#include "ui/CtrlCombo.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCombo.h"
+#include "platform/ui/CtrlCommon.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "draw/Theme.h"
-#include "ui/AfxPaint.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

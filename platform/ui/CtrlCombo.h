@@ -2,7 +2,7 @@
 // The drop-down-list combo box ("ComboBox") with its drop list, a real popup
 // window of class "ComboLBox" with its own procedure, and CComboBox.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 inline DWORD StyleOf(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)); }
 

@@ -1,14 +1,14 @@
-#include "ui/CtrlEdit.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
+#include "platform/ui/CtrlEdit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 
-#include "base/GlobalMem.h"
-#include "ui/AfxPaint.h"
-#include "ui/Clipboard.h"
+#include "platform/base/GlobalMem.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The edit control: the "Edit" window class with its own procedure, and CEdit
 // over its messages.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 // Edit styles.
 constexpr DWORD ES_LEFT = 0x0;

@@ -1,11 +1,11 @@
-#include "ui/CtrlHeader.h"
+#include "platform/ui/CtrlHeader.h"
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
 
 namespace {
 

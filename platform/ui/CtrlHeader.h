@@ -2,8 +2,8 @@
 // The header control ("SysHeader32") and CHeaderCtrl over its messages, with
 // the custom-draw structures and stages the common controls share.
 
-#include "draw/ImageList.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/ImageList.h"
+#include "platform/ui/AfxWnd.h"
 
 // ---- custom draw, shared by the list, header and tree ----
 

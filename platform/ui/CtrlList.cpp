@@ -1,13 +1,13 @@
-#include "ui/CtrlList.h"
+#include "platform/ui/CtrlList.h"
 
 #include <algorithm>
 #include <map>
 #include <numeric>
 #include <vector>
 
-#include "ui/AfxPaint.h"
-#include "ui/CtrlCommon.h"
-#include "draw/Theme.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/CtrlCommon.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // states, text and image callbacks, check boxes as state images, custom
 // draw, sorting through a comparator, hit tests, keyboard and mouse input.
 
-#include "ui/CtrlHeader.h"
+#include "platform/ui/CtrlHeader.h"
 
 constexpr DWORD LVS_ICON = 0x0000;
 constexpr DWORD LVS_REPORT = 0x0001;

@@ -1,9 +1,9 @@
-#include "ui/CtrlProgress.h"
+#include "platform/ui/CtrlProgress.h"
 
 #include <algorithm>
 #include <map>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The progress bar ("msctls_progress32") in its marquee form: a block that a
 // timer of the window's thread moves along the bar, and CProgressCtrl.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 constexpr DWORD PBS_SMOOTH = 0x01;
 constexpr DWORD PBS_MARQUEE = 0x08;

@@ -2,8 +2,8 @@
 // per paragraph, the RTF reader, layout into wrapped lines, painting, links,
 // scrolling, selection and the clipboard.
 
-#include "ui/CtrlRichEdit.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
+#include "platform/ui/CtrlRichEdit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "base/CodePage.h"
-#include "base/GlobalMem.h"
-#include "net/WinInet.h"
-#include "ui/AfxPaint.h"
-#include "ui/Clipboard.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/GlobalMem.h"
+#include "platform/net/WinInet.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 

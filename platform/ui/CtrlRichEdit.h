@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "ui/AfxWnd.h"
-#include "ui/CtrlEdit.h"
+#include "platform/ui/AfxWnd.h"
+#include "platform/ui/CtrlEdit.h"
 
 // Messages.
 constexpr UINT EM_CANPASTE = WM_USER + 50;

@@ -1,11 +1,11 @@
-#include "ui/CtrlTab.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
+#include "platform/ui/CtrlTab.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The tab control ("SysTabControl32") in its one-row form, and CTabCtrl.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 constexpr DWORD TCS_FOCUSONBUTTONDOWN = 0x1000;
 constexpr UINT TCM_FIRST = 0x1300;

@@ -2,16 +2,16 @@
 // WM_COMMAND to the parent, check buttons, tips through a tooltip of its own,
 // and the framework's CToolBar with its update-UI pass and RepositionBars.
 
-#include "ui/CtrlToolBar.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
+#include "platform/ui/CtrlToolBar.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "base/Resource.h"
-#include "ui/AfxPaint.h"
-#include "ui/CtrlToolTip.h"
+#include "platform/base/Resource.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/CtrlToolTip.h"
 
 namespace {
 

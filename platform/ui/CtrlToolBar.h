@@ -4,8 +4,8 @@
 // parent as WM_COMMAND, tips from the string table; CToolBarCtrl over its
 // messages and CToolBar, the framework's control bar made of it.
 
-#include "draw/ImageList.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/ImageList.h"
+#include "platform/ui/AfxWnd.h"
 
 // Tool bar styles (window style) and button styles.
 constexpr DWORD TBSTYLE_TOOLTIPS = 0x0100;

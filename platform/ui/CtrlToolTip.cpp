@@ -1,10 +1,10 @@
-#include "ui/CtrlToolTip.h"
+#include "platform/ui/CtrlToolTip.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

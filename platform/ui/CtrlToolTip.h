@@ -4,7 +4,7 @@
 // rests in a tool (relayed mouse messages), hidden on leave, a click or the
 // pop delay; and CToolTipCtrl.
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 constexpr DWORD TTS_ALWAYSTIP = 0x01;
 constexpr DWORD TTS_NOPREFIX = 0x02;

@@ -3,8 +3,8 @@
 // clicks, double clicks, keys and drags give. The tree view, tool bar and rich
 // edit classes are registered from here.
 
-#include "ui/CtrlTree.h"
-#include "ui/CtrlCommon.h"
+#include "platform/ui/CtrlCommon.h"
+#include "platform/ui/CtrlTree.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 namespace {
 

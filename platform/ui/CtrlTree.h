@@ -3,9 +3,9 @@
 // its messages. Items are HTREEITEM handles that are never reused within a
 // tree; the vertical scroll position is the index of the top visible row.
 
-#include "draw/ImageList.h"
-#include "ui/AfxWnd.h"
-#include "ui/CtrlHeader.h"  // the custom-draw records
+#include "platform/draw/ImageList.h"
+#include "platform/ui/AfxWnd.h"
+#include "platform/ui/CtrlHeader.h"  // the custom-draw records
 
 struct _TREEITEM;
 using HTREEITEM = _TREEITEM*;

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "draw/DC.h"
-#include "ui/AfxDialog.h"
-#include "ui/UiTest.h"
-#include "ui/WindowState.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/AfxDialog.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

@@ -2,8 +2,8 @@
 
 #include <deque>
 
-#include "base/MessageBox.h"
-#include "ui/AfxFileDialog.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/AfxFileDialog.h"
 
 namespace {
 std::deque<FileDialogAnswer>& Script() {

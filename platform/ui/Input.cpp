@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 
-#include "base/Time.h"
-#include "ui/UiTest.h"
-#include "ui/WindowState.h"
+#include "platform/base/Time.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

@@ -1,4 +1,4 @@
-#include "ui/AfxMenu.h"
+#include "platform/ui/AfxMenu.h"
 
 #include <atomic>
 #include <deque>

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <cwctype>
 
-#include "base/Time.h"
-#include "ui/AfxWnd.h"
-#include "ui/UiTest.h"
-#include "ui/WindowState.h"
+#include "platform/base/Time.h"
+#include "platform/ui/AfxWnd.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

@@ -1,8 +1,8 @@
-#include "ui/MfcList.h"
+#include "platform/ui/MfcList.h"
 
 #include <algorithm>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 // ---- header ----
 

@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "ui/CtrlList.h"
+#include "platform/ui/CtrlList.h"
 
 class CMFCHeaderCtrl : public CHeaderCtrl {
     DECLARE_DYNAMIC(CMFCHeaderCtrl)

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <map>
 
-#include "draw/Theme.h"
-#include "ui/AfxPaint.h"
-#include "ui/UiTest.h"
-#include "ui/WindowState.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

@@ -1,4 +1,4 @@
-#include "ui/Shell.h"
+#include "platform/ui/Shell.h"
 
 #include <spawn.h>
 #include <sys/stat.h>

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "ui/WinUser.h"
+#include "platform/ui/WinUser.h"
 
 struct ShellRequest {
     CString verb;        // "open" (an empty verb means the same)

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/AfxWnd.h"
+#include "platform/ui/AfxWnd.h"
 
 // ---- the loop ----
 

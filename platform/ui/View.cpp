@@ -1,9 +1,9 @@
-#include "ui/View.h"
+#include "platform/ui/View.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
 
 // ---- CView ----
 

@@ -3,8 +3,8 @@
 // its window goes; CScrollView scrolls a content of a set size (MM_TEXT) with
 // the window's own scroll bars, shown only while the content exceeds the client.
 
-#include "draw/DC.h"
-#include "ui/AfxWnd.h"
+#include "platform/draw/DC.h"
+#include "platform/ui/AfxWnd.h"
 
 class CPrintInfo;
 

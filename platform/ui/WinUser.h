@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "base/Geometry.h"
-#include "base/MessageBox.h"
-#include "base/String.h"
-#include "draw/Gdi.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/String.h"
+#include "platform/draw/Gdi.h"
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;

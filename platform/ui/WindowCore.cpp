@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cwctype>
 
-#include "ui/AfxWnd.h"
-#include "ui/CtrlButton.h"
-#include "ui/WindowState.h"
+#include "platform/ui/AfxWnd.h"
+#include "platform/ui/CtrlButton.h"
+#include "platform/ui/WindowState.h"
 
 using namespace uiwin;
 

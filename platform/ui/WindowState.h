@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/WinUser.h"
+#include "platform/ui/WinUser.h"
 
 class CWnd;
 

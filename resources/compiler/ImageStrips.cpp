@@ -1,10 +1,10 @@
-#include "ImageStrips.h"
+#include "resources/compiler/ImageStrips.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "draw/DC.h"
-#include "draw/Theme.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/Theme.h"
 
 namespace {
 

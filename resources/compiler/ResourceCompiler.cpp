@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "ImageStrips.h"
-#include "base/Resource.h"
-#include "draw/DC.h"
+#include "platform/base/Resource.h"
+#include "platform/draw/DC.h"
+#include "resources/compiler/ImageStrips.h"
 
 // This program runs before the table exists.
 const ResourceEntry* GetCompiledResources(size_t* count) {
@@ -92,7 +92,7 @@ bool ReadEntry(const std::string& text, int line, const std::string& sourceDir, 
 }
 
 void WriteTable(std::ostream& out, const std::vector<Entry>& entries) {
-    out << "// Made by halcyrin_rescomp from resources/ResourceRegistry.txt.\n#include \"base/Resource.h\"\n\nnamespace {\n";
+    out << "// Made by halcyrin_rescomp from resources/ResourceRegistry.txt.\n#include \"platform/base/Resource.h\"\n\nnamespace {\n";
     for (size_t i = 0; i < entries.size(); ++i) {
         out << "const uint8_t kData" << i << "[] = {";
         for (size_t k = 0; k < entries[i].data.size(); ++k) out << (k % 24 ? "" : "\n") << unsigned(entries[i].data[k]) << ',';

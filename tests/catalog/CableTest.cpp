@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Array.h"
 #include "catalog/Cable.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
 #include "support/Support.h"
 
 using testsupport::TestDataPath;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "catalog/ChassisView.h"
 #include "foundation/FileXML.h"
 #include "support/Support.h"
-#include "catalog/ChassisView.h"
 
 namespace {
 

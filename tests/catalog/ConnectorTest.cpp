@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/Array.h"
 #include "catalog/Connector.h"
 #include "catalog/ProductStore.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
 #include "support/Support.h"
 
 using testsupport::TestDataPath;

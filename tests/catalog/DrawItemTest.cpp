@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "catalog/DrawItem.h"
 #include "catalog/RecordFileUtil.h"
 #include "support/Support.h"
-#include "catalog/DrawItem.h"
 
 using recordfile::Contains;
 

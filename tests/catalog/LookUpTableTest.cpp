@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/Array.h"
 #include "catalog/LookUpTable.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
 #include "support/Support.h"
 
 using testsupport::TestDataPath;

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "base/Array.h"
-#include "base/Time.h"
 #include "catalog/Part.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
+#include "platform/base/Time.h"
 #include "support/Support.h"
 #include "tests/catalog/RecordFileUtil.h"
 

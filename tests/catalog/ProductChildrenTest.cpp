@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "base/Array.h"
-#include "base/Time.h"
 #include "catalog/ApplicationProtocol.h"
 #include "catalog/Message.h"
 #include "catalog/ProductAddon.h"
@@ -19,6 +17,8 @@
 #include "catalog/ProductSubPart.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
+#include "platform/base/Time.h"
 #include "project/Equipment.h"
 #include "rules/ProductSubPartRule.h"
 #include "rules/RuleLogic.h"

@@ -3,10 +3,10 @@
 // product-file loader does: a PRODUCT block starts a product and the blocks
 // after it belong to it. Shared by the tests and the product-file benchmark.
 
-#include "base/Array.h"
 #include "catalog/Product.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
 #include "rules/AttributeRule.h"
 #include "rules/CompatibilityIssue.h"
 #include "rules/ConfigurationTree.h"

@@ -7,12 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "base/Array.h"
-#include "base/MessageBox.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Array.h"
+#include "platform/base/MessageBox.h"
 #include "project/Equipment.h"
 #include "rules/RuleLogic.h"
 #include "support/Support.h"

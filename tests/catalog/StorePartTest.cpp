@@ -5,10 +5,10 @@
 
 #include <filesystem>
 
-#include "base/Time.h"
-#include "foundation/FileTypes.h"
-#include "catalog/Part.h"
 #include "StoreTestUtil.h"
+#include "catalog/Part.h"
+#include "foundation/FileTypes.h"
+#include "platform/base/Time.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <thread>
 
+#include "StoreTestUtil.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/AfxWnd.h"
 #include "rules/CompatibilityIssue.h"
 #include "rules/ConnectionRule.h"
-#include "StoreTestUtil.h"
 #include "rules/Consumable.h"
 #include "rules/MetaRule.h"
 

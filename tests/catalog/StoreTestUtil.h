@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "base/Settings.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
+#include "platform/base/Settings.h"
 #include "support/Support.h"
 
 namespace storetest {

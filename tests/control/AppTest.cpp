@@ -1,7 +1,7 @@
 #include <gtest/gtest-spi.h>
 
-#include "base/MessageBox.h"
 #include "control/HalcyrinApp.h"
+#include "platform/base/MessageBox.h"
 #include "support/Support.h"
 
 using testsupport::AppFixture;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "FileXMLTestUtil.h"
-#include "base/Time.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
+#include "platform/base/Time.h"
 #include "support/Support.h"
 
 using namespace testsupport;

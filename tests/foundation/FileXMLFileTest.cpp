@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "FileXMLTestUtil.h"
-#include "base/File.h"
 #include "foundation/FileXML.h"
+#include "platform/base/File.h"
 #include "support/Support.h"
 
 using namespace testsupport;

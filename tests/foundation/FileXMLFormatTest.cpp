@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "FileXMLTestUtil.h"
-#include "base/Time.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/Time.h"
 #include "support/Support.h"
 
 using namespace testsupport;

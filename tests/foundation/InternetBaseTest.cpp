@@ -7,10 +7,10 @@
 #include <memory>
 #include <thread>
 
-#include "base/Settings.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
 #include "foundation/InternetBase.h"
+#include "platform/base/Settings.h"
 #include "support/NetTestServers.h"
 #include "support/NetTestUtil.h"
 #include "support/Support.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ListHelpers.h"
-#include "ui/Clipboard.h"
-#include "ui/CtrlList.h"
-#include "ui/UiTest.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/CtrlList.h"
+#include "platform/ui/UiTest.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Array.h"
 #include "foundation/Compression.h"
 #include "foundation/ListHelpers.h"
+#include "platform/base/Array.h"
 #include "support/Support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <set>
 
-#include "foundation/Deployment.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/CurrencyTable.h"
+#include "foundation/Deployment.h"
 #include "foundation/Money.h"
 #include "support/Support.h"
 

@@ -7,10 +7,10 @@
 
 #include <cstring>
 
-#include "draw/DC.h"
 #include "foundation/Bitmaps.h"
 #include "foundation/NatImg.h"
 #include "foundation/QuorvelImage.h"
+#include "platform/draw/DC.h"
 
 namespace {
 

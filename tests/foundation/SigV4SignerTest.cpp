@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "base/Settings.h"
 #include "foundation/SigV4Signer.h"
+#include "platform/base/Settings.h"
 #include "support/Support.h"
 
 namespace {

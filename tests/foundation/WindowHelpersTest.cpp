@@ -2,12 +2,12 @@
 // control-colour brush, the size grip and the safe placement.
 
 #include "control/HalcyrinApp.h"
-#include "draw/Theme.h"
 #include "foundation/Support.h"
 #include "foundation/WindowHelpers.h"
+#include "platform/draw/Theme.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/UiTest.h"
 #include "support/Support.h"
-#include "ui/AfxPaint.h"
-#include "ui/UiTest.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "draw/DC.h"
 #include "foundation/ListHelpers.h"
+#include "platform/draw/DC.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "WindowTestUtil.h"
 #include "foundation/ClipboardShell.h"
-#include "ui/Clipboard.h"
+#include "platform/ui/Clipboard.h"
 
 namespace {
 class ClipboardTest : public WindowFixture {

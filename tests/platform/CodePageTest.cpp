@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "base/CodePage.h"
+#include "platform/base/CodePage.h"
 
 namespace {
 

@@ -7,18 +7,18 @@
 #include <filesystem>
 
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
-#include "ui/CtrlButton.h"
-#include "ui/CtrlCombo.h"
-#include "ui/CtrlEdit.h"
-#include "ui/CtrlList.h"
-#include "ui/CtrlProgress.h"
-#include "ui/CtrlRichEdit.h"
-#include "ui/CtrlTab.h"
-#include "ui/CtrlToolBar.h"
-#include "ui/CtrlToolTip.h"
-#include "ui/CtrlTree.h"
-#include "ui/View.h"
+#include "platform/base/Settings.h"
+#include "platform/ui/CtrlButton.h"
+#include "platform/ui/CtrlCombo.h"
+#include "platform/ui/CtrlEdit.h"
+#include "platform/ui/CtrlList.h"
+#include "platform/ui/CtrlProgress.h"
+#include "platform/ui/CtrlRichEdit.h"
+#include "platform/ui/CtrlTab.h"
+#include "platform/ui/CtrlToolBar.h"
+#include "platform/ui/CtrlToolTip.h"
+#include "platform/ui/CtrlTree.h"
+#include "platform/ui/View.h"
 
 namespace {
 

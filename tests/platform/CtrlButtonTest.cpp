@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
-#include "draw/ImageList.h"
-#include "ui/CtrlButton.h"
+#include "platform/base/Settings.h"
+#include "platform/draw/ImageList.h"
+#include "platform/ui/CtrlButton.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // and wheel, and a subclassed drop list.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlCombo.h"
 #include "foundation/WindowHelpers.h"
+#include "platform/ui/CtrlCombo.h"
 
 namespace {
 

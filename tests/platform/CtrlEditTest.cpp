@@ -3,9 +3,9 @@
 // its colours, and the notifications.
 
 #include "WindowTestUtil.h"
-#include "base/GlobalMem.h"
-#include "ui/Clipboard.h"
-#include "ui/CtrlEdit.h"
+#include "platform/base/GlobalMem.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/CtrlEdit.h"
 
 namespace {
 

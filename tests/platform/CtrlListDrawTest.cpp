@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
-#include "ui/MfcList.h"
+#include "platform/base/Settings.h"
+#include "platform/ui/MfcList.h"
 
 namespace {
 

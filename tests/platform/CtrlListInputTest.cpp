@@ -7,8 +7,8 @@
 #include <random>
 
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
-#include "ui/CtrlList.h"
+#include "platform/base/Settings.h"
+#include "platform/ui/CtrlList.h"
 
 namespace {
 

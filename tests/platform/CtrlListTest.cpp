@@ -3,7 +3,7 @@
 // platform's failure answers for bad indexes.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlList.h"
+#include "platform/ui/CtrlList.h"
 
 namespace {
 

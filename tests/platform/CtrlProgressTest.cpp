@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlProgress.h"
+#include "platform/ui/CtrlProgress.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // library-loading answers.
 
 #include "WindowTestUtil.h"
-#include "net/WinInet.h"
-#include "ui/Clipboard.h"
-#include "ui/CtrlRichEdit.h"
+#include "platform/net/WinInet.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/CtrlRichEdit.h"
 
 namespace {
 

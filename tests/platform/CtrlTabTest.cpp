@@ -3,8 +3,8 @@
 // SetCurSel without notification and AdjustRect both ways.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlTab.h"
 #include "foundation/WindowHelpers.h"
+#include "platform/ui/CtrlTab.h"
 
 namespace {
 

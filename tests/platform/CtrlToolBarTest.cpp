@@ -3,8 +3,8 @@
 // handlers on WM_KICKIDLE, a tip from the string table, and RepositionBars.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlToolBar.h"
-#include "ui/CtrlToolTip.h"
+#include "platform/ui/CtrlToolBar.h"
+#include "platform/ui/CtrlToolTip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // a click and the pop delay; texts by TTN_NEEDTEXT.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlToolTip.h"
+#include "platform/ui/CtrlToolTip.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // flags, sorting, scrolling by rows, drags and custom-draw post-paint pixels.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlTree.h"
+#include "platform/ui/CtrlTree.h"
 
 namespace {
 

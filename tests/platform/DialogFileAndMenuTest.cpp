@@ -1,9 +1,9 @@
 // File dialogs and popup menus answered by a script.
 
 #include "WindowTestUtil.h"
+#include "platform/ui/AfxFileDialog.h"
+#include "platform/ui/AfxMenu.h"
 #include "support/Support.h"
-#include "ui/AfxFileDialog.h"
-#include "ui/AfxMenu.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include "TestControls.h"
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
-#include "resources/TestTemplates.h"
+#include "platform/base/Settings.h"
+#include "support/TestTemplates.h"
 
 namespace {
 

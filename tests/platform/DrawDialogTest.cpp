@@ -6,11 +6,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "base/Settings.h"
-#include "draw/DC.h"
-#include "draw/ImageList.h"
-#include "draw/Theme.h"
 #include "foundation/Bitmaps.h"
+#include "platform/base/Settings.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/ImageList.h"
+#include "platform/draw/Theme.h"
 
 namespace {
 

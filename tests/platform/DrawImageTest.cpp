@@ -11,8 +11,8 @@
 #include <cstring>
 #include <random>
 
-#include "draw/DC.h"
-#include "draw/ImageCodec.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/ImageCodec.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "base/Settings.h"
-#include "draw/DC.h"
-#include "draw/Gdiplus.h"
+#include "platform/base/Settings.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/Gdiplus.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "draw/DC.h"
-#include "draw/Font.h"
+#include "platform/draw/DC.h"
+#include "platform/draw/Font.h"
 
 namespace {
 

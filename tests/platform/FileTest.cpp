@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/File.h"
+#include "platform/base/File.h"
 #include "support/Support.h"
 
 namespace {

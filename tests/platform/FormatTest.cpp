@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "base/CodePage.h"
-#include "base/String.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/String.h"
 #include "support/Support.h"
 
 namespace {

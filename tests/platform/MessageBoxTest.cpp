@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "base/Settings.h"
-#include "net/WinInet.h"
+#include "platform/base/Settings.h"
+#include "platform/net/WinInet.h"
 #include "support/NetTestServers.h"
 #include "support/Support.h"
 

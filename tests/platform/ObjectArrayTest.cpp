@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "base/Array.h"
-#include "base/Geometry.h"
-#include "base/Object.h"
+#include "platform/base/Array.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/Object.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "base/Resource.h"
+#include "platform/base/Resource.h"
 
 namespace {
 

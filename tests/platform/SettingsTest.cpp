@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "base/Settings.h"
+#include "platform/base/Settings.h"
 
 namespace {
 

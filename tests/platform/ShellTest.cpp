@@ -9,8 +9,8 @@
 
 #include "WindowTestUtil.h"
 #include "foundation/ClipboardShell.h"
+#include "platform/ui/Shell.h"
 #include "support/Support.h"
-#include "ui/Shell.h"
 
 namespace {
 

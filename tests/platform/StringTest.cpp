@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/String.h"
+#include "platform/base/String.h"
 #include "support/Support.h"
 
 // Readable failures: the text, not the object's bytes.

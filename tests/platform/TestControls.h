@@ -3,9 +3,9 @@
 // a push button that reports clicks, and a static; each paints its rectangle,
 // its id and its class name.
 
-#include "ui/AfxPaint.h"
-#include "ui/UiTest.h"
-#include "ui/WinUser.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/UiTest.h"
+#include "platform/ui/WinUser.h"
 
 namespace testcontrols {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "base/Time.h"
+#include "platform/base/Time.h"
 #include "support/Support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // children moved by ScrollWindow.
 
 #include "WindowTestUtil.h"
-#include "ui/CtrlButton.h"
-#include "ui/View.h"
+#include "platform/ui/CtrlButton.h"
+#include "platform/ui/View.h"
 
 namespace {
 

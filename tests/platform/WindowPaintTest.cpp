@@ -6,9 +6,9 @@
 
 #include "TestControls.h"
 #include "WindowTestUtil.h"
-#include "base/Settings.h"
 #include "foundation/WindowHelpers.h"
-#include "resources/TestTemplates.h"
+#include "platform/base/Settings.h"
+#include "support/TestTemplates.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "ui/AfxDialog.h"
-#include "ui/AfxPaint.h"
-#include "ui/UiTest.h"
+#include "platform/ui/AfxDialog.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/UiTest.h"
 
 class WindowFixture : public ::testing::Test {
 protected:

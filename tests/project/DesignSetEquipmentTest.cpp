@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "pricing/DesignEffort.h"
 #include "project/Connection.h"
 #include "project/System.h"

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "catalog/Property.h"
-#include "foundation/Deployment.h"
 #include "control/HalcyrinApp.h"
-#include "project/PluginData.h"
+#include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"
 #include "pricing/DesignEffort.h"
 #include "project/Layer.h"
+#include "project/PluginData.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"

@@ -7,8 +7,8 @@
 #include <climits>
 
 #include "catalog/ProductIds.h"
-#include "draw/DC.h"
 #include "foundation/Units.h"
+#include "platform/draw/DC.h"
 #include "project/Path.h"
 
 using namespace equiptest;

@@ -3,11 +3,11 @@
 
 #include "EquipmentFixture.h"
 
-#include "catalog/ProductListing.h"
-#include "platform/ui/AfxWnd.h"
-#include "catalog/ProductIds.h"
-#include "foundation/QuorvelImage.h"
 #include "catalog/ChassisView.h"
+#include "catalog/ProductIds.h"
+#include "catalog/ProductListing.h"
+#include "foundation/QuorvelImage.h"
+#include "platform/ui/AfxWnd.h"
 
 using namespace equiptest;
 

@@ -5,16 +5,16 @@
 
 #include <string>
 
-#include "base/MessageBox.h"
+#include "catalog/ProductListing.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
 #include "pricing/DesignEffort.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
-#include "catalog/ProductListing.h"
 #include "support/CatalogFixture.h"
 #include "support/Support.h"
 #include "tests/project/EquipmentFixture.h"

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "catalog/Property.h"
+#include "catalog/TrafficConnector.h"
 #include "foundation/FileXML.h"
 #include "project/ActivityLogItem.h"
 #include "project/IntegrationData.h"
 #include "project/Layer.h"
 #include "project/Organization.h"
 #include "project/TeamMember.h"
-#include "catalog/TrafficConnector.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"
 

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "base/MessageBox.h"
-#include "base/Time.h"
 #include "catalog/Part.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
 #include "foundation/Support.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Time.h"
 #include "project/IntegrationData.h"
 #include "project/System.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "control/HalcyrinApp.h"
-#include "project/User.h"
 #include "foundation/FileXML.h"
 #include "project/EquipGroup.h"
+#include "project/User.h"
 #include "project/Workspace.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "../catalog/ProductFileUtil.h"
-#include "base/MessageBox.h"
-#include "base/String.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/String.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"

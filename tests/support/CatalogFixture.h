@@ -14,10 +14,10 @@
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
-#include "project/User.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "base/String.h"
 #include "foundation/FileXML.h"
+#include "platform/base/String.h"
 
 namespace nettest {
 

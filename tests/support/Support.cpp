@@ -7,8 +7,8 @@
 #include <locale>
 #include <sstream>
 
-#include "base/Settings.h"
 #include "control/HalcyrinApp.h"
+#include "platform/base/Settings.h"
 
 namespace testsupport {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "base/MessageBox.h"
-#include "base/String.h"
-#include "base/Time.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/String.h"
+#include "platform/base/Time.h"
 
 namespace testsupport {
 

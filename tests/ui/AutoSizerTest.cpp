@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/UiTest.h"
 #include "ui/AutoSizer.h"
-#include "ui/UiTest.h"
 
 namespace {
 

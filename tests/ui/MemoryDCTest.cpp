@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/AfxPaint.h"
+#include "platform/ui/AfxPaint.h"
+#include "platform/ui/UiTest.h"
 #include "ui/MemoryDC.h"
-#include "ui/UiTest.h"
 
 namespace {
 

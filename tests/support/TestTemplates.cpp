@@ -1,4 +1,4 @@
-#include "resources/TestTemplates.h"
+#include "support/TestTemplates.h"
 
 void RegisterTestTemplates() {
     DialogTemplate login;

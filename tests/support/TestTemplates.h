@@ -2,7 +2,7 @@
 // Dialog templates that the window layer's own tests run; they name the test
 // control classes "TestEdit", "TestButton" and "TestStatic", which the tests register.
 
-#include "ui/AfxDialog.h"
+#include "platform/ui/AfxDialog.h"
 
 constexpr UINT IDD_TEST_LOGIN = 9146;    // shaped as the login dialog: 221 x 61 dialog units
 constexpr UINT IDD_TEST_SIZABLE = 9147;  // caption, thick frame, a scrolling child, room for the size grip
