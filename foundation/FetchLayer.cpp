@@ -14,7 +14,6 @@ namespace {
 constexpr int kMaxAddress = 255;
 
 // Shows the wait cursor on the user-interface thread for the duration of a fetch.
-// The window layer gives it a cursor; until then it does nothing.
 class CFetchWaitCursor {
 public:
     explicit CFetchWaitCursor(bool show) : m_bShown(show) {

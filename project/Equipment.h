@@ -125,7 +125,9 @@ public:
     int32_t GetQuantityMultiplier(const CEquipment* parent = nullptr) const;
     void UpdateViewRects();
     void UpdateWirelessMarker();
-    // The radio rebuild (the radio work); does nothing for now.
+    // Rebuilds the radios from the primary wireless data sets, keeping a radio
+    // whose data id and band still match (project/EquipmentRadios.cpp); with
+    // refreshOnly, clears their channel lists and counts a refresh instead.
     void RebuildRadios(bool refreshOnly);
 
     // The first state entry: with a non-zero first word the one whose state
