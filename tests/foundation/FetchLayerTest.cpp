@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "platform/base/Settings.h"
 #include "support/NetTestServers.h"
