@@ -357,7 +357,7 @@ int CSiteDesignSet::ApplyRulesToEquipment(CEquipment* item, CProperty* changed, 
         item->m_dwEquipFlags2 &= ~EQUIPFLAG2_REORDER_PROPERTIES;
     }
 
-    // 7.
+    // 7. Lift the suspension (restored at step 19) and put the changed property in view.
     --m_nSuspendCount;
     m_ruleLogic.m_pChangedProperty = changed;
 
@@ -398,11 +398,11 @@ int CSiteDesignSet::ApplyRulesToEquipment(CEquipment* item, CProperty* changed, 
         SetMounting(item, newMounting, wasRacked);
     }
 
-    // 15.
+    // 15. Property group states and the slot-count property.
     item->UpdatePropertyGroupStates();
     item->ApplySlotCountProperty(nullptr);
 
-    // 16.
+    // 16. Inter-property rules, first pass.
     if (!failed) take(ApplyInterPropertyRules(item, 1, flags));
 
     // 17. Children, then plug-ins. Validations add and remove items: each walk
@@ -441,14 +441,14 @@ int CSiteDesignSet::ApplyRulesToEquipment(CEquipment* item, CProperty* changed, 
     }
     if (childFailed && stop) failed = true;
 
-    // 18.
+    // 18. Macro rules, with the changed property in view, and the ports' traffic conditions.
     m_ruleLogic.m_pChangedProperty = changed;
     if (!failed) {
         take(ApplyMacroRules(item, flags));
         if (!failed && CheckPortTrafficConditions(item)) changedMark = true;
     }
 
-    // 19.
+    // 19. The changed property out of view; the suspension of step 7 restored, on a failure too.
     m_ruleLogic.m_pChangedProperty = nullptr;
     ++m_nSuspendCount;
     if (failed) return RULE_RESULT_FAILED;
@@ -474,10 +474,10 @@ int CSiteDesignSet::ApplyRulesToEquipment(CEquipment* item, CProperty* changed, 
         }
     }
 
-    // 22.
+    // 22. An access point's radios.
     if (item->IsAccessPoint()) item->RebuildRadios(false);
 
-    // 23.
+    // 23. Count the run.
     ++item->m_nRuleRunCount;
     return changedMark ? RULE_RESULT_CHANGED : RULE_RESULT_UNCHANGED;
 }
