@@ -117,6 +117,7 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     };
 
     mu::Parser parser;
+    parser.EnableOptimizer(false);  // the reference evaluates what it parsed, as the rules do
     double p5 = 3, p6 = 4, p10 = 2, p22 = 150, d = 0.9;
     parser.DefineVar("p5", &p5);
     parser.DefineVar("p6", &p6);
@@ -155,6 +156,43 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     state.counters["ratio_vs_mu_eval_only"] = ours / evaluated;
     state.counters["allocs_per_eval"] = allocations;
 }
+
+// A set-group rule at the run cap: three tokens of sixteen members each, against
+// the same rule with plain references run once. Reports the ratio and the
+// ratio per run of the condition (the calls the cap allows, less the groups').
+constexpr int kGroupMembers = 16;
+constexpr int32_t kGroups[] = {40, 60, 80};
+
+void BM_SetGroupAtCap(benchmark::State& state) {
+    static CRuleLogic* logic = new CRuleLogic;
+    static CEquipment* item = [] {
+        CEquipment* e = BuildItem();
+        for (int32_t group : kGroups) {
+            for (int i = 0; i < kGroupMembers; ++i) {
+                CProperty* p = AddProperty(e, group + i, PROPTYPE_INTEGER, L"1", L"");
+                if (i) p->m_nMasterId = group;
+            }
+        }
+        return e;
+    }();
+    const CString grouped(L"$SG-PROP40$>0$AND$$SG-PROP60$>=1$AND$$SG-PROP80$=1$AND$$PROP22$>=100");
+    const CString plain(L"$PROP41$>0$AND$$PROP61$>=1$AND$$PROP81$=1$AND$$PROP22$>=100");
+    const CString effects(L"($PROP21$=$PROP5$+1)");
+    auto runGrouped = [&] { benchmark::DoNotOptimize(logic->RunRule(grouped, effects, item, 0)); };
+    auto runPlain = [&] { benchmark::DoNotOptimize(logic->RunRule(plain, effects, item, 0)); };
+    runGrouped();
+    runPlain();
+    for (auto _ : state) runGrouped();
+
+    // Calls of the rule under the cap: 1 + 16 + 256 for the tokens, the rest run the condition.
+    constexpr double kLeafRuns = 4096 - 1 - kGroupMembers - kGroupMembers * kGroupMembers;
+    const double grouped_ns = NanosecondsPerCall(runGrouped, 5);
+    const double plain_ns = NanosecondsPerCall(runPlain, 20000);
+    state.counters["set_group_ns"] = grouped_ns;
+    state.counters["ratio_vs_plain_rule"] = grouped_ns / plain_ns;
+    state.counters["ratio_per_run"] = grouped_ns / plain_ns / kLeafRuns;
+}
+BENCHMARK(BM_SetGroupAtCap)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Rule, condition_prop_and_option, kCases[0]);
 BENCHMARK_CAPTURE(BM_Rule, condition_nested_logic, kCases[1]);

@@ -91,6 +91,9 @@ public:
     explicit CCallScope(CRuleLogic& logic) : m_logic(logic), m_previous(logic.m_pWork) {
         if (logic.m_nCallDepth >= kMaxCallDepth) return;
         m_nested = logic.m_nCallDepth > 0;
+        // Plans are dropped only here, where none is in use.
+        if (!m_nested && (logic.m_bClearPending || logic.CachedTextCount() >= kMaxCachedTexts))
+            logic.ReleaseTextCache();
         if (m_nested) {
             m_saved = {logic.m_nSubItem,   logic.m_bOptionMarker, logic.m_bTagMarker, logic.m_dwEffectFlags,
                        logic.m_nIterationIndex, logic.m_pItem,    logic.m_pObject,    logic.m_pPort,
@@ -105,7 +108,10 @@ public:
         if (!m_ok) return;
         --m_logic.m_nCallDepth;
         m_logic.m_pWork = m_previous;
-        if (!m_nested) return;
+        if (!m_nested) {
+            if (m_logic.m_bClearPending) m_logic.ReleaseTextCache();
+            return;
+        }
         m_logic.m_nSubItem = m_saved.subItem;
         m_logic.m_bOptionMarker = m_saved.optionMarker;
         m_logic.m_bTagMarker = m_saved.tagMarker;
@@ -231,10 +237,12 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
                 value = v;
                 first = false;
             } else {
-                // Strictly left to right: the fold is itself a clause '(p&v)'.
-                const wchar_t fold[] = {L'(', wchar_t(L'0' + value), joiner, wchar_t(L'0' + v), L')', 0};
-                Assign(ws.clause, fold, 5, kTextSize);
-                value = EvaluateClause(ws.clause, item) ? 1 : 0;
+                // Strictly left to right: the fold is itself a clause '(p&v)' of two
+                // digits, whose bit operator gives the digit it names.
+                SetContext(item);
+                m_bOptionMarker = m_bTagMarker = 0;
+                m_dwEffectFlags = 0;
+                value = joiner == L'&' ? (value & v) : (value | v);
             }
             if (!skip) break;
             joiner = next;
@@ -400,11 +408,20 @@ bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, C
 
     std::vector<int32_t> members;
     SetGroupMembers(item, group, members);
-    const CString head = condition.Left(begin);
-    const CString tail = condition.Mid(end);
+    // One buffer per token for all its members; the clauses that come back
+    // unchanged are planned texts already.
+    CString next, number;
+    next.str().reserve(size_t(condition.GetLength()) + 24);
+    number.str().reserve(16);
     bool any = false;
     for (int32_t id : members) {
-        const CString next = head + FormatString(L"$PROP%s%d$", byCode ? L"C" : L"", id) + tail;
+        WriteInt(number, id);
+        std::wstring& text = next.str();
+        text.assign(condition.GetString(), size_t(begin));
+        text.append(byCode ? L"$PROPC" : L"$PROP");
+        text.append(number.str());
+        text.push_back(L'$');
+        text.append(condition.GetString() + end, size_t(condition.GetLength() - end));
         if (RunRuleImpl(next, effects, item, ruleId, budget)) any = true;
     }
     return any;

@@ -46,14 +46,6 @@ const Keyword kFirstKeywords[] = {
 
 void SetText(CString& s, const wchar_t* lit) { s.str().assign(lit); }
 
-void StripQuotes(CString& s) {
-    const int n = s.GetLength();
-    if (n >= 2 && s[0] == L'"' && s[n - 1] == L'"') {
-        s.str().pop_back();
-        s.str().erase(0, 1);
-    }
-}
-
 bool IsNo(const CString& s) {
     return s.GetLength() == 2 && (s[0] == L'n' || s[0] == L'N') && (s[1] == L'o' || s[1] == L'O');
 }
@@ -78,6 +70,18 @@ int PassOf(int32_t op) {
     case RULE_OP_GT:
     case RULE_OP_GE: return 5;
     default: return 0;  // "!" is recognised but applied by no pass
+    }
+}
+
+}  // namespace
+
+namespace rules_detail {
+
+void StripQuotes(CString& s) {
+    const int n = s.GetLength();
+    if (n >= 2 && s[0] == L'"' && s[n - 1] == L'"') {
+        s.str().pop_back();
+        s.str().erase(0, 1);
     }
 }
 
@@ -115,9 +119,6 @@ int32_t OperatorAt(const wchar_t* s, int i, int n, int& width) {
     }
 }
 
-}  // namespace
-
-namespace rules_detail {
 
 int32_t ReadInt32(const wchar_t* s) {
     while (IsBlank(*s)) ++s;
@@ -347,9 +348,33 @@ void CRuleLogic::RemoveMarkers(CString& text, const CString& marker, bool setOpt
     }
 }
 
+CRuleLogic::Prepared CRuleLogic::PrepareExpansion(CString& text, int& roundingMode) {
+    ReplaceEditionTokens(text);
+    TakeEffectKeywords(text);
+    if (Equals(text, L"$RACKIN$") || Equals(text, L"$RACKOUT$") || Equals(text, L"$UNRACK$")) return Prepared::Rack;
+    if (m_dwEffectFlags && text.IsEmpty()) return Prepared::FlagsOnly;
+    roundingMode = 0;
+    const int at = FindUnquoted(text, kRnd, 0);
+    if (at >= 0 && at + 6 <= text.GetLength()) {
+        const wchar_t c = text[at + 4];
+        roundingMode = c == L'U' ? 1 : c == L'D' ? 2 : c == L'T' ? 3 : 0;
+        Erase(text, at, 6);
+    }
+    return Prepared::Evaluate;
+}
+
 bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed) {
     m_dwEffectFlags = 0;
     result.Empty();
+    if (const CTextPlan* plan = PlanFor(text)) {
+        m_dwEffectFlags = plan->effectFlags;
+        if (plan->prepared == int(Prepared::Rack)) {
+            Assign(result, plan->text.c_str(), int(plan->text.size()), kTextSize);
+            return true;
+        }
+        if (plan->prepared == int(Prepared::FlagsOnly)) return true;
+        return EvaluateRounded(text, result, roundingAllowed, plan->roundingMode, plan);
+    }
     const bool wasEmpty = text.IsEmpty();
     if (!ExpandFunctions(text)) {
         SetText(result, L"ERROR");
@@ -360,48 +385,58 @@ bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool rounding
         SetText(result, L"ERROR");
         return false;
     }
-    ReplaceEditionTokens(text);
-    TakeEffectKeywords(text);
-    if (Equals(text, L"$RACKIN$") || Equals(text, L"$RACKOUT$") || Equals(text, L"$UNRACK$")) {
-        Assign(result, text, kTextSize);
-        return true;
-    }
-    if (m_dwEffectFlags && text.IsEmpty()) return true;
-
     int mode = 0;
-    const int at = FindUnquoted(text, kRnd, 0);
-    if (at >= 0 && at + 6 <= text.GetLength()) {
-        const wchar_t c = text[at + 4];
-        mode = c == L'U' ? 1 : c == L'D' ? 2 : c == L'T' ? 3 : 0;
-        Erase(text, at, 6);
+    switch (PrepareExpansion(text, mode)) {
+    case Prepared::Rack: Assign(result, text, kTextSize); return true;
+    case Prepared::FlagsOnly: return true;
+    case Prepared::Evaluate: break;
     }
+    return EvaluateRounded(text, result, roundingAllowed, mode, nullptr);
+}
+
+bool CRuleLogic::EvaluateRounded(CString& text, CString& result, bool roundingAllowed, int mode,
+                                 const CTextPlan* plan) {
+    auto evaluate = [&](int roundingMode) {
+        return plan ? EvaluatePlanned(*plan, text, result, roundingMode) : EvaluateExpression(text, result, roundingMode);
+    };
     if (roundingAllowed && (mode == 1 || mode == 2)) {
-        if (!EvaluateExpression(text, result, 0)) return false;
+        if (!evaluate(0)) return false;
         const double v = ReadDouble(result.GetString());
         WriteInt(result, ToInt32(mode == 1 ? std::ceil(v) : std::floor(v)));
         return true;
     }
-    return EvaluateExpression(text, result, mode);
+    return evaluate(mode);
 }
 
-bool CRuleLogic::EvaluateExpression(CString& text, CString& result, int roundingMode) {
-    CWorkspace& ws = Work();
+CRuleLogic::Enclosed CRuleLogic::PrepareExpression(CString& text) {
     RemoveMarkers(text, kOpt, true, false);
     RemoveMarkers(text, kFiltag, false, true);
-    result.Empty();
-    if (text.IsEmpty()) {
-        ShowEcho(L"ERROR: Empty rule statement.", MB_OK);
-        return true;
-    }
+    if (text.IsEmpty()) return Enclosed::Empty;
     const int n = text.GetLength();
     if (!(text[0] == L'(' && text[n - 1] == L')')) {
-        if (n + 2 > kTextSize - 1) {
-            SetText(result, L"ERROR");
-            return false;
-        }
+        if (n + 2 > kTextSize - 1) return Enclosed::TooLong;
         text.str().insert(size_t(0), 1, L'(');
         text.str().push_back(L')');
     }
+    return Enclosed::Ready;
+}
+
+bool CRuleLogic::EvaluateExpression(CString& text, CString& result, int roundingMode) {
+    const Enclosed enclosed = PrepareExpression(text);
+    result.Empty();
+    if (enclosed == Enclosed::Empty) {
+        ShowEcho(L"ERROR: Empty rule statement.", MB_OK);
+        return true;
+    }
+    if (enclosed == Enclosed::TooLong) {
+        SetText(result, L"ERROR");
+        return false;
+    }
+    return EvaluateGroups(text, result, roundingMode);
+}
+
+bool CRuleLogic::EvaluateGroups(CString& text, CString& result, int roundingMode) {
+    CWorkspace& ws = Work();
     for (;;) {
         const wchar_t* s = text.GetString();
         const int len = text.GetLength();
@@ -469,10 +504,17 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
         operands[count].Empty();
         i += width;
     }
-    ++count;
+    return ReduceGroup(group, count + 1, roundingMode, nullptr);
+}
+
+bool CRuleLogic::ReduceGroup(CString& group, int count, int roundingMode, const CGroupPlan* plan) {
+    CWorkspace& ws = Work();
+    CString* operands = ws.operands;
+    int32_t* operators = ws.operators;
+    bool* pristine = ws.pristine;
 
     if (count == 1) {
-        if (!ResolveOperand(operands[0])) return false;
+        if (!ResolveSlot(0, plan, pristine)) return false;
         return Assign(group, operands[0], kGroupSize);
     }
 
@@ -494,7 +536,8 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
             if (Equals(left, L"$GROUPID$")) {
                 Assign(left, right, kGroupSize);
                 RemoveMarkers(left, kOpt, false, false);
-            } else if (!ResolveOperand(left) || !ResolveOperand(right)) {
+                pristine[slot[k]] = false;
+            } else if (!ResolveSlot(slot[k], plan, pristine) || !ResolveSlot(slot[k + 1], plan, pristine)) {
                 return false;
             }
             if (roundingMode == 1 || roundingMode == 2) {
@@ -513,26 +556,44 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
     return Assign(group, operands[slot[0]], kGroupSize);
 }
 
-bool CRuleLogic::ResolveOperand(CString& operand) {
+bool CRuleLogic::ResolveOperand(CString& operand) { return ResolveReferences(operand, nullptr); }
+
+// With a plan the '$' pairs are those its text had when the plan was made.
+bool CRuleLogic::ResolveReferences(CString& operand, const COperandPlan* plan) {
     CWorkspace& ws = Work();
-    int at = FindUnquoted(operand, kDollar, 0);
-    if (at < 0) return true;
+    size_t next = 0;
+    const CReferencePlan* walk = nullptr;
+    // The next reference [at, close] from pos; false when there is none.
+    auto find = [&](int pos, int& at, int& close) {
+        if (plan) {
+            if (next >= plan->references.size()) return false;
+            const CPlannedReference& r = plan->references[next++];
+            at = r.at;
+            close = r.close;
+            walk = r.planned ? &r.plan : nullptr;
+            return true;
+        }
+        at = FindUnquoted(operand, kDollar, pos);
+        if (at < 0) return false;
+        close = FindUnquoted(operand, kDollar, at + 1);
+        return close >= 0;
+    };
+    int at = -1, close = -1;
+    bool found = find(0, at, close);
+    if (!found && (plan || at < 0)) return true;  // no '$': a literal
     CString& out = ws.resolved;
     out.Empty();
     int pos = 0;
-    while (at >= 0) {
-        const int close = FindUnquoted(operand, kDollar, at + 1);
-        if (close < 0) break;
+    for (; found; found = find(pos, at, close)) {
         if (out.GetLength() + (at - pos) > kGroupSize - 1) return false;
         out.str().append(operand.GetString() + pos, size_t(at - pos));
         Assign(ws.reference, operand.GetString() + at, close - at + 1, kTextSize);
         ws.value.Empty();
-        AccessField(ws.reference, ws.value, RULE_MODE_READ);
+        AccessPlanned(ws.reference, walk, ws.value, RULE_MODE_READ);
         Reserve(ws.value, kTextSize);
         if (out.GetLength() + ws.value.GetLength() > kGroupSize - 1) return false;
         out += ws.value;
         pos = close + 1;
-        at = FindUnquoted(operand, kDollar, pos);
     }
     if (out.GetLength() + (operand.GetLength() - pos) > kGroupSize - 1) return false;
     out.str().append(operand.GetString() + pos, size_t(operand.GetLength() - pos));
