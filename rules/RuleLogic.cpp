@@ -196,10 +196,10 @@ void CRuleLogic::ReportMissingObject(const CString& reference) {
 bool CRuleLogic::EvaluateCondition(const CString& condition, CEquipment* item, int32_t ruleId) {
     CCallScope scope(*this);
     if (!scope.Ok()) return false;
-    return ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+    return ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId, true);
 }
 
-bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId) {
+bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, bool keepText) {
     if (length == 6 && wmemcmp(text, L"$TRUE$", 6) == 0) {
         m_bTrueCondition = 1;
         return true;
@@ -211,28 +211,25 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
 
     CWorkspace& ws = Work();
     bool result = false;
-    if (length > 0 && Assign(ws.text, text, length, kTextSize)) {
-        int pos = 0;
+    if (length > 0 && length <= kTextSize - 1) {
+        // The clauses of a kept text are known; any other text is cut here.
+        CTextPlan* plan = keepText ? EntryFor(std::wstring_view(text, size_t(length))) : nullptr;
+        const std::vector<CClauseSpan>* clauses = plan ? &plan->clauses : &ws.clauses;
+        if (plan && !plan->split) {
+            Assign(ws.text, text, length, kTextSize);
+            SplitCondition(ws.text, plan->clauses);
+            for (CClauseSpan& clause : plan->clauses)
+                clause.plan = EntryFor(std::wstring_view(text + clause.begin, size_t(clause.end - clause.begin)));
+            plan->split = true;
+        } else if (!plan) {
+            Assign(ws.text, text, length, kTextSize);
+            SplitCondition(ws.text, ws.clauses);
+        }
         int value = 0;
         bool first = true;
-        wchar_t joiner = 0;  // '&' or '|', the separator before the clause
-        for (;;) {
-            const int atAnd = FindUnquoted(ws.text, kAnd, pos);
-            const int atOr = FindUnquoted(ws.text, kOr, pos);
-            int end = ws.text.GetLength();
-            int skip = 0;
-            wchar_t next = 0;
-            if (atAnd >= 0 && (atOr < 0 || atAnd < atOr)) {
-                end = atAnd;
-                skip = 5;
-                next = L'&';
-            } else if (atOr >= 0) {
-                end = atOr;
-                skip = 4;
-                next = L'|';
-            }
-            Assign(ws.clause, ws.text.GetString() + pos, end - pos, kTextSize);
-            const int v = EvaluateClause(ws.clause, item) ? 1 : 0;
+        for (const CClauseSpan& clause : *clauses) {
+            Assign(ws.clause, text + clause.begin, clause.end - clause.begin, kTextSize);
+            const int v = EvaluateClause(ws.clause, item, clause.plan) ? 1 : 0;
             if (first) {
                 value = v;
                 first = false;
@@ -242,11 +239,8 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
                 SetContext(item);
                 m_bOptionMarker = m_bTagMarker = 0;
                 m_dwEffectFlags = 0;
-                value = joiner == L'&' ? (value & v) : (value | v);
+                value = clause.joiner == L'&' ? (value & v) : (value | v);
             }
-            if (!skip) break;
-            joiner = next;
-            pos = end + skip;
         }
         result = value != 0;
     }
@@ -254,13 +248,46 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
     return result;
 }
 
+// Clauses at each "$AND$" and "$OR$" outside quotes, with the separator before each.
+void CRuleLogic::SplitCondition(const CString& text, std::vector<CClauseSpan>& clauses) {
+    clauses.clear();
+    int pos = 0;
+    wchar_t joiner = 0;
+    for (;;) {
+        const int atAnd = FindUnquoted(text, kAnd, pos);
+        const int atOr = FindUnquoted(text, kOr, pos);
+        int end = text.GetLength();
+        int skip = 0;
+        wchar_t next = 0;
+        if (atAnd >= 0 && (atOr < 0 || atAnd < atOr)) {
+            end = atAnd;
+            skip = 5;
+            next = L'&';
+        } else if (atOr >= 0) {
+            end = atOr;
+            skip = 4;
+            next = L'|';
+        }
+        clauses.push_back({pos, end, joiner, nullptr});
+        if (!skip) break;
+        joiner = next;
+        pos = end + skip;
+    }
+}
+
 bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item) {
+    return EvaluateClause(clause, item, EntryFor(std::wstring_view(clause.GetString(), size_t(clause.GetLength()))));
+}
+
+bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item, CTextPlan* plan) {
     SetContext(item);
     // Markers belong to the clause that holds them.
     m_bOptionMarker = m_bTagMarker = 0;
+    CWorkspace& ws = Work();
+    if (plan && !plan->clauseWords) return ExpandAndEvaluate(clause, ws.result, false, plan) &&
+                                           ReadInt32(ws.result.GetString()) != 0;
     const int freeForm = clause.Find(L"$FREEFORM$");
     if (freeForm >= 0) Erase(clause, freeForm, 11);
-    CWorkspace& ws = Work();
     const int umod = clause.Find(L"$UMOD$");
     if (umod >= 0) {
         const int from = clause.GetLength() > 0 && clause[0] == L'(' ? 1 : 0;
@@ -370,15 +397,16 @@ bool CRuleLogic::RunRule(const CString& condition, const CString& effects, CEqui
     CCallScope scope(*this);
     if (!scope.Ok()) return false;
     int budget = kMaxSetGroupRuns;
-    return RunRuleImpl(condition, effects, item, ruleId, budget);
+    return RunRuleImpl(condition, effects, item, ruleId, budget, false);
 }
 
 bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId,
-                             int& budget) {
+                             int& budget, bool setGroup) {
     if (--budget < 0) return false;
     const int token = condition.Find(L"SG-PROP");
     if (token < 0) {
-        const bool holds = ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+        // A set group's texts differ per member: only their clauses are kept.
+        const bool holds = ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId, !setGroup);
         const int otherwise = effects.Find(L"$ELSE$");
         if (holds) {
             EffectsImpl(effects.GetString(), otherwise >= 0 ? otherwise : effects.GetLength(), item, ruleId,
@@ -422,7 +450,7 @@ bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, C
         text.append(number.str());
         text.push_back(L'$');
         text.append(condition.GetString() + end, size_t(condition.GetLength() - end));
-        if (RunRuleImpl(next, effects, item, ruleId, budget)) any = true;
+        if (RunRuleImpl(next, effects, item, ruleId, budget, true)) any = true;
     }
     return any;
 }

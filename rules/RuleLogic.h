@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/Object.h"
@@ -28,6 +29,7 @@ struct CReferenceStep;
 struct CReferencePlan;
 struct COperandPlan;
 struct CGroupPlan;
+struct CClauseSpan;
 struct CTextPlan;
 struct CTextCache;
 }  // namespace rules_detail
@@ -210,9 +212,13 @@ private:
     int MatchKeyword(const wchar_t* fragment, int firstRow, int endRow) const;
     CWorkspace* WorkspaceAt(int depth);
 
-    bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId);
+    bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, bool keepText);
+    static void SplitCondition(const CString& text, std::vector<rules_detail::CClauseSpan>& clauses);
+    bool EvaluateClause(CString& clause, CEquipment* item, rules_detail::CTextPlan* plan);
+    bool ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed, const rules_detail::CTextPlan* plan);
     void EffectsImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, int mode);
-    bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget);
+    bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget,
+                     bool setGroup);
     void EvaluateToTextImpl(const CString& text, CEquipment* item, int32_t ruleId, bool keep1, bool keep2,
                             CString& value);
 
@@ -237,7 +243,8 @@ private:
     bool ResolveReferences(CString& operand, const rules_detail::COperandPlan* plan);
 
     // Plans of texts.
-    const rules_detail::CTextPlan* PlanFor(const CString& text);
+    // The kept entry of a text, made on first use; null when the cache is off or full.
+    rules_detail::CTextPlan* EntryFor(std::wstring_view text);
     void BuildPlan(const CString& text, rules_detail::CTextPlan& plan);
     void BuildGroups(rules_detail::CTextPlan& plan);
     bool EvaluatePlanned(const rules_detail::CTextPlan& plan, CString& text, CString& result, int roundingMode);

@@ -364,9 +364,14 @@ CRuleLogic::Prepared CRuleLogic::PrepareExpansion(CString& text, int& roundingMo
 }
 
 bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed) {
+    return ExpandAndEvaluate(text, result, roundingAllowed,
+                             EntryFor(std::wstring_view(text.GetString(), size_t(text.GetLength()))));
+}
+
+bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed, const CTextPlan* plan) {
     m_dwEffectFlags = 0;
     result.Empty();
-    if (const CTextPlan* plan = PlanFor(text)) {
+    if (plan && plan->usable) {
         m_dwEffectFlags = plan->effectFlags;
         if (plan->prepared == int(Prepared::Rack)) {
             Assign(result, plan->text.c_str(), int(plan->text.size()), kTextSize);

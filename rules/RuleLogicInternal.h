@@ -113,6 +113,16 @@ struct CGroupPlan {
     bool overflow = false;    // more operands than the table holds
 };
 
+struct CTextPlan;
+
+// A clause of a condition: [begin, end) of its text, the separator before it
+// ('&', '|', or 0 for the first) and the kept entry of the clause's own text.
+struct CClauseSpan {
+    int begin = 0, end = 0;
+    wchar_t joiner = 0;
+    CTextPlan* plan = nullptr;
+};
+
 // What a text gives before it meets the item: the outcome of the expansion
 // steps that read only the text, and its groups in evaluation order.
 struct CTextPlan {
@@ -126,6 +136,12 @@ struct CTextPlan {
     bool structured = false;  // the groups below replay the parenthesis loop
     std::vector<CGroupPlan> groups;
     std::vector<int> groupAt;  // per character: the group whose '(' stands there, or -1
+
+    // As a clause: whether it holds "$FREEFORM$" or "$UMOD$".
+    bool clauseWords = false;
+    // As a condition: its clauses, once cut.
+    bool split = false;
+    std::vector<CClauseSpan> clauses;
 };
 
 struct CTextHash {
@@ -158,6 +174,7 @@ struct CRuleLogic::CWorkspace {
     CString scratch;
     CString call;        // the rule function being replaced, and its value
     CString callValue;
+    std::vector<rules_detail::CClauseSpan> clauses;  // of a condition that is not kept
     std::vector<CString> groupResults;  // a plan's finished groups, each reserved to kGroupSize
     bool pristine[kMaxOperands] = {};   // an operand still as the plan wrote it
     CString* operands = nullptr;

@@ -77,20 +77,22 @@ void CRuleLogic::EnableTextCache(bool on) {
     ClearTextCache();
 }
 
-const CTextPlan* CRuleLogic::PlanFor(const CString& text) {
-    if (!m_bTextCache || text.IsEmpty()) return nullptr;
+CTextPlan* CRuleLogic::EntryFor(std::wstring_view text) {
+    if (!m_bTextCache || text.empty()) return nullptr;
     if (!m_pTexts) m_pTexts = std::make_unique<CTextCache>();
     auto& plans = m_pTexts->plans;
-    const std::wstring_view key(text.GetString(), size_t(text.GetLength()));
-    auto it = plans.find(key);
+    auto it = plans.find(text);
     if (it == plans.end()) {
         // Full: evaluated from the text until the outermost call starts afresh.
         if (plans.size() >= kMaxCachedTexts) return nullptr;
+        CString written;
+        written.str().assign(text);
         auto plan = std::make_unique<CTextPlan>();
-        BuildPlan(text, *plan);
-        it = plans.emplace(std::wstring(key), std::move(plan)).first;
+        BuildPlan(written, *plan);
+        plan->clauseWords = written.Find(L"$FREEFORM$") >= 0 || written.Find(L"$UMOD$") >= 0;
+        it = plans.emplace(std::wstring(text), std::move(plan)).first;
     }
-    return it->second->usable ? it->second.get() : nullptr;
+    return it->second.get();
 }
 
 void CRuleLogic::BuildPlan(const CString& text, CTextPlan& plan) {
