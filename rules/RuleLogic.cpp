@@ -315,13 +315,26 @@ void CRuleLogic::EffectsImpl(const wchar_t* text, int length, CEquipment* item, 
     m_nIterationIndex = 0;
     m_nSubItem = SubItemOf(ruleId);
     CWorkspace& ws = Work();
-    // The list is closed by one more separator, so the last statement ends like the others.
-    if (Assign(ws.text, text, length, kTextSize - kAnd.GetLength())) {
-        ws.text += kAnd;
-        int pos = 0;
-        for (int sep = FindUnquoted(ws.text, kAnd, pos); sep >= 0; sep = FindUnquoted(ws.text, kAnd, pos)) {
-            const wchar_t* statement = ws.text.GetString() + pos;
-            const int n = sep - pos;
+    if (length >= 0 && length <= kTextSize - 1 - kAnd.GetLength()) {
+        CTextPlan* plan = EntryFor(std::wstring_view(text, size_t(length)));
+        const std::vector<CClauseSpan>* statements = plan ? &plan->statements : &ws.clauses;
+        if (!plan || !plan->listSplit) {
+            // The list is closed by one more separator, so the last statement ends like the others.
+            Assign(ws.text, text, length, kTextSize - kAnd.GetLength());
+            ws.text += kAnd;
+            std::vector<CClauseSpan>& cut = plan ? plan->statements : ws.clauses;
+            cut.clear();
+            int pos = 0;
+            for (int sep = FindUnquoted(ws.text, kAnd, pos); sep >= 0; sep = FindUnquoted(ws.text, kAnd, pos)) {
+                cut.push_back({pos, sep, 0, nullptr});
+                pos = sep + kAnd.GetLength();
+            }
+            if (plan) plan->listSplit = true;
+        }
+        for (size_t i = 0; i < statements->size(); ++i) {
+            const CClauseSpan& span = (*statements)[i];
+            const wchar_t* statement = text + span.begin;
+            const int n = span.end - span.begin;
             const bool enclose = n == 0 || statement[0] != L'(';
             int runs = 0;
             do {
@@ -331,21 +344,68 @@ void CRuleLogic::EffectsImpl(const wchar_t* text, int length, CEquipment* item, 
                     ws.clause.str().insert(size_t(0), 1, L'(');
                     ws.clause.str().push_back(L')');
                 }
+                // The statement's own entry, found once per kept list.
+                CTextPlan* own = nullptr;
+                if (plan) {
+                    CClauseSpan& kept = plan->statements[i];
+                    if (!kept.plan)
+                        kept.plan = EntryFor(std::wstring_view(ws.clause.GetString(), size_t(ws.clause.GetLength())));
+                    own = kept.plan;
+                } else {
+                    own = EntryFor(std::wstring_view(ws.clause.GetString(), size_t(ws.clause.GetLength())));
+                }
                 m_dwEffectFlags = 0;
-                ExecuteAssignment(ws.clause, mode, item);
+                ExecuteAssignment(ws.clause, mode, item, own);
             } while (m_nIterationIndex != 0 && ++runs < kMaxForEachRuns);
             m_nIterationIndex = 0;
-            pos = sep + kAnd.GetLength();
         }
     }
     m_nSubItem = 0;
 }
 
 void CRuleLogic::ExecuteAssignment(CString& statement, int mode, CEquipment* item) {
+    ExecuteAssignment(statement, mode, item,
+                      EntryFor(std::wstring_view(statement.GetString(), size_t(statement.GetLength()))));
+}
+
+// An assignment without "$FREEFORM$" whose target and expression are where they
+// were: the kept statement knows both and the walk of its target.
+void CRuleLogic::PlanStatement(CTextPlan& plan, const CString& statement) {
+    plan.statementKind = 2;
+    if (statement.Find(L"$FREEFORM$") >= 0) return;
+    const int equals = FindUnquoted(statement, kEquals, 0);
+    if (equals < 0) return;
+    const int from = statement.GetLength() > 0 && statement[0] == L'(' ? 1 : 0;
+    const int length = statement.GetLength() - 1 - (equals + 1);
+    if (equals < from || equals - from > kTextSize - 1 || length <= 0 || length > kTextSize - 1) return;
+    CString target = statement.Mid(from, equals - from);
+    if (target.Find(L'$') < 0) return;
+    plan.targetBegin = from;
+    plan.targetEnd = equals;
+    plan.expressionBegin = equals + 1;
+    plan.expressionEnd = equals + 1 + length;
+    plan.expression =
+        EntryFor(std::wstring_view(statement.GetString() + plan.expressionBegin, size_t(length)));
+    const int sg = target.Find(L"SG-PROP");
+    if (sg >= 0) Erase(target, sg, 3);  // as the field access reads it
+    plan.targetPlanned = PlanReference(target, plan.target);
+    plan.statementKind = 1;
+}
+
+void CRuleLogic::ExecuteAssignment(CString& statement, int mode, CEquipment* item, CTextPlan* plan) {
     SetContext(item);
     // Markers belong to the statement that holds them.
     m_bOptionMarker = m_bTagMarker = 0;
     CWorkspace& ws = Work();
+    if (plan && !plan->statementKind) PlanStatement(*plan, statement);
+    if (plan && plan->statementKind == 1) {
+        const wchar_t* s = statement.GetString();
+        Assign(ws.target, s + plan->targetBegin, plan->targetEnd - plan->targetBegin, kTextSize);
+        Assign(ws.expression, s + plan->expressionBegin, plan->expressionEnd - plan->expressionBegin, kTextSize);
+        if (!ExpandAndEvaluate(ws.expression, ws.result, true, plan->expression)) return;  // past a limit: dropped
+        AccessPlanned(ws.target, plan->targetPlanned ? &plan->target : nullptr, ws.result, mode);
+        return;
+    }
 
     const int freeForm = statement.Find(L"$FREEFORM$");
     if (freeForm >= 0) {

@@ -215,6 +215,8 @@ private:
     bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, bool keepText);
     static void SplitCondition(const CString& text, std::vector<rules_detail::CClauseSpan>& clauses);
     bool EvaluateClause(CString& clause, CEquipment* item, rules_detail::CTextPlan* plan);
+    void ExecuteAssignment(CString& statement, int mode, CEquipment* item, rules_detail::CTextPlan* plan);
+    void PlanStatement(rules_detail::CTextPlan& plan, const CString& statement);
     bool ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed, const rules_detail::CTextPlan* plan);
     void EffectsImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, int mode);
     bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget,

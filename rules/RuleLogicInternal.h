@@ -142,6 +142,15 @@ struct CTextPlan {
     // As a condition: its clauses, once cut.
     bool split = false;
     std::vector<CClauseSpan> clauses;
+    // As an effect list: its statements, once cut.
+    bool listSplit = false;
+    std::vector<CClauseSpan> statements;
+    // As a statement: 1 a plain assignment, as below; 2 run from its text; 0 not yet looked at.
+    int statementKind = 0;
+    int targetBegin = 0, targetEnd = 0, expressionBegin = 0, expressionEnd = 0;
+    bool targetPlanned = false;
+    CReferencePlan target;
+    CTextPlan* expression = nullptr;
 };
 
 struct CTextHash {
