@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "base/MessageBox.h"
@@ -181,6 +182,23 @@ double ReadDouble(const wchar_t* s) {
     };
     if (lowerIs(s, "inf")) return negative ? -HUGE_VAL : HUGE_VAL;
     if (lowerIs(s, "nan")) return negative ? -NAN : NAN;
+    {
+        // Up to 15 digits and no exponent: the digits as an integer over a power
+        // of ten, both exact, so one division rounds as the full reading does.
+        static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+                                       1e13, 1e14, 1e15};
+        const wchar_t* p = s;
+        uint64_t m = 0;
+        int count = 0, fraction = 0;
+        for (; *p >= L'0' && *p <= L'9'; ++p, ++count) m = m * 10 + uint64_t(*p - L'0');
+        if (*p == L'.') {
+            for (++p; *p >= L'0' && *p <= L'9'; ++p, ++count, ++fraction) m = m * 10 + uint64_t(*p - L'0');
+        }
+        if (count > 0 && count <= 15 && *p != L'e' && *p != L'E') {
+            const double v = double(m) / kTens[fraction];
+            return negative ? -v : v;
+        }
+    }
     int digits = 0;
     for (; *s >= L'0' && *s <= L'9'; ++s, ++digits) put(*s);
     if (*s == L'.') {
@@ -230,6 +248,16 @@ void Widen(CString& out, const char* b, const char* e) {
 }  // namespace
 
 void WriteDouble(CString& out, double v) {
+    // Whole numbers below 2^53 print as their integer and six zeros.
+    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
+        char whole[40];
+        char* p = whole;
+        if (std::signbit(v)) *p++ = '-';
+        const auto r = std::to_chars(p, whole + sizeof(whole) - 8, uint64_t(std::fabs(v)));
+        std::memcpy(r.ptr, ".000000", 7);
+        Widen(out, whole, r.ptr + 7);
+        return;
+    }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {
@@ -578,7 +606,8 @@ bool CRuleLogic::ResolveReferences(CString& operand, const COperandPlan* plan) {
             walk = r.planned ? &r.plan : nullptr;
             return true;
         }
-        at = FindUnquoted(operand, kDollar, pos);
+        // No '$' at all is the common case, found without the quote-aware search.
+        at = pos == 0 && operand.Find(L'$') < 0 ? -1 : FindUnquoted(operand, kDollar, pos);
         if (at < 0) return false;
         close = FindUnquoted(operand, kDollar, at + 1);
         return close >= 0;
