@@ -74,6 +74,37 @@ int PassOf(int32_t op) {
     }
 }
 
+// The kinds of '$' token a text may hold, from one scan over its '$': a kind
+// is set when a '$' stands before a first letter of it, so a pass whose kind
+// is not set would find nothing.
+enum : uint32_t {
+    kTokenFunction = 0x1,  // $LOOK( $COUNT( $PORTCOUNT( $PARTID( $INLIST( $TOKVAL( $ITEMSTATE(
+    kTokenEdition = 0x2,   // $TESSELMAR_...$
+    kTokenKeyword = 0x4,   // the effect keywords
+    kTokenRound = 0x8,     // $RND
+    kTokenMarker = 0x10,   // $OPT and $FILTAG
+};
+
+uint32_t TokenKinds(const CString& text) {
+    uint32_t kinds = 0;
+    const wchar_t* s = text.GetString();
+    const size_t n = size_t(text.GetLength());
+    for (const wchar_t* p = wmemchr(s, L'$', n); p; p = wmemchr(p + 1, L'$', n - size_t(p + 1 - s))) {
+        if (p + 1 >= s + n) break;
+        switch (p[1]) {
+        case L'L': kinds |= kTokenFunction | kTokenKeyword; break;  // LOOK, LOCK, LABEL
+        case L'C': case L'I': kinds |= kTokenFunction; break;
+        case L'P': kinds |= kTokenFunction | kTokenKeyword; break;  // PORTCOUNT, PARTID, POSAFT
+        case L'T': kinds |= kTokenFunction | kTokenEdition | kTokenKeyword; break;  // TOKVAL, TESSELMAR, TOOLTIP
+        case L'H': case L'N': case L'G': case L'M': case L'D': kinds |= kTokenKeyword; break;
+        case L'R': kinds |= kTokenRound; break;
+        case L'O': case L'F': kinds |= kTokenMarker; break;
+        default: break;
+        }
+    }
+    return kinds;
+}
+
 }  // namespace
 
 namespace rules_detail {
@@ -303,6 +334,7 @@ bool CRuleLogic::ReplaceSpan(CString& text, int start, int length, const wchar_t
 // Step 2 of the expansion; false when a text passed its limit. A replacement
 // that leaves the text empty ends it.
 bool CRuleLogic::ExpandFunctions(CString& text) {
+    if (!(TokenKinds(text) & kTokenFunction)) return true;  // no call to look for
     CWorkspace& ws = Work();
     for (int kind = 0; kind < 7; ++kind) {
         const wchar_t* opening = kFunctionOpenings[kind];
@@ -378,12 +410,18 @@ void CRuleLogic::RemoveMarkers(CString& text, const CString& marker, bool setOpt
 }
 
 CRuleLogic::Prepared CRuleLogic::PrepareExpansion(CString& text, int& roundingMode) {
-    ReplaceEditionTokens(text);
-    TakeEffectKeywords(text);
+    // A pass that takes something out may join a new token: the scan is made again.
+    uint32_t kinds = TokenKinds(text);
+    if (kinds & kTokenEdition) {
+        ReplaceEditionTokens(text);
+        kinds = TokenKinds(text);
+    }
+    if (kinds & kTokenKeyword) TakeEffectKeywords(text);
     if (Equals(text, L"$RACKIN$") || Equals(text, L"$RACKOUT$") || Equals(text, L"$UNRACK$")) return Prepared::Rack;
     if (m_dwEffectFlags && text.IsEmpty()) return Prepared::FlagsOnly;
+    if (m_dwEffectFlags) kinds = TokenKinds(text);
     roundingMode = 0;
-    const int at = FindUnquoted(text, kRnd, 0);
+    const int at = kinds & kTokenRound ? FindUnquoted(text, kRnd, 0) : -1;
     if (at >= 0 && at + 6 <= text.GetLength()) {
         const wchar_t c = text[at + 4];
         roundingMode = c == L'U' ? 1 : c == L'D' ? 2 : c == L'T' ? 3 : 0;
@@ -443,8 +481,10 @@ bool CRuleLogic::EvaluateRounded(CString& text, CString& result, bool roundingAl
 }
 
 CRuleLogic::Enclosed CRuleLogic::PrepareExpression(CString& text) {
-    RemoveMarkers(text, kOpt, true, false);
-    RemoveMarkers(text, kFiltag, false, true);
+    if (TokenKinds(text) & kTokenMarker) {
+        RemoveMarkers(text, kOpt, true, false);
+        RemoveMarkers(text, kFiltag, false, true);
+    }
     if (text.IsEmpty()) return Enclosed::Empty;
     const int n = text.GetLength();
     if (!(text[0] == L'(' && text[n - 1] == L')')) {
