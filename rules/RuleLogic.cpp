@@ -15,7 +15,6 @@ using namespace rules_detail;
 namespace {
 
 const CString kAnd(L"$AND$");
-const CString kOr(L"$OR$");
 const CString kEquals(L"=");
 
 // A for-each statement ends with the first number that finds no object; this
@@ -248,31 +247,37 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
     return result;
 }
 
-// Clauses at each "$AND$" and "$OR$" outside quotes, with the separator before each.
+// Clauses at each "$AND$" and "$OR$" outside quotes, with the separator before
+// each. One pass reads them as the quote-aware search would, search after
+// search: the quote state of a place is that of the whole text before it, and
+// each search starts after the separator the last one found.
 void CRuleLogic::SplitCondition(const CString& text, std::vector<CClauseSpan>& clauses) {
     clauses.clear();
+    const wchar_t* s = text.GetString();
+    const int n = text.GetLength();
     int pos = 0;
     wchar_t joiner = 0;
-    for (;;) {
-        const int atAnd = FindUnquoted(text, kAnd, pos);
-        const int atOr = FindUnquoted(text, kOr, pos);
-        int end = text.GetLength();
-        int skip = 0;
-        wchar_t next = 0;
-        if (atAnd >= 0 && (atOr < 0 || atAnd < atOr)) {
-            end = atAnd;
-            skip = 5;
-            next = L'&';
-        } else if (atOr >= 0) {
-            end = atOr;
-            skip = 4;
-            next = L'|';
+    bool quoted = false;
+    for (int i = 0; i < n; ++i) {
+        if (!quoted && i >= pos && s[i] == L'$') {
+            int skip = 0;
+            wchar_t next = 0;
+            if (i + 5 <= n && wmemcmp(s + i, L"$AND$", 5) == 0) {
+                skip = 5;
+                next = L'&';
+            } else if (i + 4 <= n && wmemcmp(s + i, L"$OR$", 4) == 0) {
+                skip = 4;
+                next = L'|';
+            }
+            if (skip) {
+                clauses.push_back({pos, i, joiner, nullptr});
+                joiner = next;
+                pos = i + skip;
+            }
         }
-        clauses.push_back({pos, end, joiner, nullptr});
-        if (!skip) break;
-        joiner = next;
-        pos = end + skip;
+        if (s[i] == L'"' && (i == 0 || s[i - 1] != L'\\')) quoted = !quoted;
     }
+    clauses.push_back({pos, n, joiner, nullptr});
 }
 
 bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item) {
