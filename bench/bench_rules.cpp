@@ -1,11 +1,13 @@
 // The rule interpreter on typical conditions, effects and values, against
 // muparser on the numerically equal expression with variables, measured in
-// the same run: parse and evaluate, and evaluate only. Reports each case's
-// ratio and the heap allocations per evaluation.
+// the same run: parse and evaluate, and evaluate only (each the best of
+// alternating rounds). Reports each case's ratio and the heap allocations per
+// evaluation.
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,6 +60,13 @@ const Case kCases[] = {
 };
 
 double Ceil(double v) { return std::ceil(v); }
+
+template <class F>
+double BestOf(int rounds, F&& measure) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) best = std::min(best, measure());
+    return best;
+}
 
 CProperty* AddProperty(CEquipment* item, int32_t id, int32_t type, const wchar_t* value, const wchar_t* code) {
     auto* p = new CProperty();
@@ -141,14 +150,20 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     }
 
     constexpr int kCalls = 20000;
+    constexpr int kRounds = 5;
     const long before = g_allocations.load();
     for (int i = 0; i < 100; ++i) rules();
     const double allocations = double(g_allocations.load() - before) / 100.0;
-    const double ours = NanosecondsPerCall(rules, kCalls);
-    const double parsed = NanosecondsPerCall(parseAndEvaluate, kCalls);
+    // The best of alternating rounds for each side, so that a busy machine
+    // weighs on neither alone.
+    const double parsed = BestOf(kRounds, [&] { return NanosecondsPerCall(parseAndEvaluate, kCalls); });
     parser.SetExpr(reference);
     parser.Eval();
-    const double evaluated = NanosecondsPerCall(evaluateOnly, kCalls);
+    double ours = 1e300, evaluated = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        ours = std::min(ours, NanosecondsPerCall(rules, kCalls));
+        evaluated = std::min(evaluated, NanosecondsPerCall(evaluateOnly, kCalls));
+    }
     benchmark::DoNotOptimize(result);
 
     state.counters["rules_ns"] = ours;
@@ -186,8 +201,11 @@ void BM_SetGroupAtCap(benchmark::State& state) {
 
     // Calls of the rule under the cap: 1 + 16 + 256 for the tokens, the rest run the condition.
     constexpr double kLeafRuns = 4096 - 1 - kGroupMembers - kGroupMembers * kGroupMembers;
-    const double grouped_ns = NanosecondsPerCall(runGrouped, 5);
-    const double plain_ns = NanosecondsPerCall(runPlain, 20000);
+    double grouped_ns = 1e300, plain_ns = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        grouped_ns = std::min(grouped_ns, NanosecondsPerCall(runGrouped, 3));
+        plain_ns = std::min(plain_ns, NanosecondsPerCall(runPlain, 10000));
+    }
     state.counters["set_group_ns"] = grouped_ns;
     state.counters["ratio_vs_plain_rule"] = grouped_ns / plain_ns;
     state.counters["ratio_per_run"] = grouped_ns / plain_ns / kLeafRuns;

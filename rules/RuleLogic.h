@@ -270,6 +270,7 @@ private:
     bool ParseFragment(const wchar_t* text, int& pos, int end, int& first, int& last,
                        rules_detail::CReferenceStep& step, bool quiet, bool& lastFragment);
     CObject* ApplyReferenceStep(const rules_detail::CReferenceStep& step, CObject* object);
+    CEquipment* ItemAt(CObject* object) const;
     bool MatchFragment(const CString& fragment, int& scopeId, int& fieldId, int& firstRow, int& endRow,
                        int& number) const;
     bool PlanReference(const CString& reference, rules_detail::CReferencePlan& plan);

@@ -295,6 +295,11 @@ CObject* CRuleLogic::WalkReference(const CReferencePlan& plan, int& scopeId, int
     return object;
 }
 
+// Most walks stand on the current item, whose type is known without a cast.
+CEquipment* CRuleLogic::ItemAt(CObject* object) const {
+    return object && object == static_cast<CObject*>(m_pItem) ? m_pItem : As<CEquipment>(object);
+}
+
 // One fragment's move: from the object reached so far to the one it names.
 CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* object) {
     int n = step.number;
@@ -304,7 +309,7 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     const int scopeId = step.scope;
     const int fieldId = step.field;
 
-    CEquipment* current = As<CEquipment>(m_pObject);
+    CEquipment* current = ItemAt(m_pObject);
     const int id = fieldId ? fieldId : scopeId;
     switch (id) {
     case KW_SYSTEM:
@@ -358,7 +363,7 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     case KW_ENV:
     case KW_PROP: {
         CProperty* property = nullptr;
-        if (CEquipment* item = As<CEquipment>(object)) {
+        if (CEquipment* item = ItemAt(object)) {
             property = item->FindProperty(n);
             m_pRefOwner = item;
         } else if (CSystem* system = As<CSystem>(object)) {
