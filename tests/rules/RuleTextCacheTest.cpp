@@ -174,4 +174,12 @@ TEST_F(RuleTextCacheFixture, KeptPlansAreBoundedAndCleared) {
     EXPECT_EQ(logic->EvaluateToText(text, outer, 0, false, false).str(), expected);
 }
 
+// The application's interpreter drops what it kept when a catalog goes.
+TEST_F(RuleTextCacheFixture, CatalogGoneDropsThePlans) {
+    EXPECT_EQ(theApp.m_ruleLogic.EvaluateToText(L"1+2", nullptr, 0, false, false), L"3");
+    EXPECT_GT(theApp.m_ruleLogic.CachedTextCount(), 0u);
+    { CProductSpecSet other; }
+    EXPECT_EQ(theApp.m_ruleLogic.CachedTextCount(), 0u);
+}
+
 }  // namespace
