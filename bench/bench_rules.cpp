@@ -174,7 +174,7 @@ void BM_Rule(benchmark::State& state, const Case& c) {
 
 // A set-group rule at the run cap: three tokens of sixteen members each, against
 // the same rule with plain references run once. Reports the ratio and the
-// ratio per run of the condition (the calls the cap allows, less the groups').
+// ratio per run of the condition.
 constexpr int kGroupMembers = 16;
 constexpr int32_t kGroups[] = {40, 60, 80};
 
@@ -199,8 +199,9 @@ void BM_SetGroupAtCap(benchmark::State& state) {
     runPlain();
     for (auto _ : state) runGrouped();
 
-    // Calls of the rule under the cap: 1 + 16 + 256 for the tokens, the rest run the condition.
-    constexpr double kLeafRuns = 4096 - 1 - kGroupMembers - kGroupMembers * kGroupMembers;
+    // Under the cap of 4096 calls each member of the first token takes 1 + 16 * (1 + 16)
+    // calls, so 15 of them run whole: 15 * 16 * 16 conditions.
+    constexpr double kLeafRuns = 15 * kGroupMembers * kGroupMembers;
     double grouped_ns = 1e300, plain_ns = 1e300;
     for (int round = 0; round < 5; ++round) {
         grouped_ns = std::min(grouped_ns, NanosecondsPerCall(runGrouped, 3));
