@@ -16,6 +16,7 @@
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductChild.h"
 #include "catalog/ProductDocument.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductPortType.h"
 #include "catalog/ProductSubPart.h"
 #include "catalog/Property.h"
@@ -40,9 +41,6 @@ class CForwardReverseRule;
 class CInterPropertyRule;
 class CMetaRule;
 class CPartNumberRule;
-
-// MODFLAG bits a product takes from each of its sub-models.
-constexpr uint32_t MODFLAG_FROM_SUBMODEL = 0x808015D;
 
 // Migration rule kinds (TYPED).
 constexpr int32_t MIGRATION_LIST_VALUE = 1;

@@ -5,6 +5,7 @@
 
 #include "catalog/CatalogItem.h"
 #include "catalog/Product.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
 constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = 0x100 | 0x200;
-constexpr uint32_t PRODFLAG_FACTORY_INTEGRATION = 0x8000;
-constexpr uint32_t PRODFLAG_CHASSIS = 0x1;
 constexpr uint32_t PROPFLAGDEF_PATH_PROPERTY = 0x80000;
 constexpr int kPathEndpointPorts = 24;
 
@@ -446,7 +445,7 @@ void CProductSpecSet::CompleteProduct(CProduct* product) {
     }
 
     // 10. A chassis without a view gets the default one.
-    if ((product->m_dwProdFlag & PRODFLAG_CHASSIS) && product->m_chassisViews.IsEmpty()) {
+    if ((product->m_dwProdFlag & PRODFLAG_RACK) && product->m_chassisViews.IsEmpty()) {
         auto* view = new CChassisView();
         view->m_nChassisId = 1;
         view->m_dwFlags |= CHASSISVIEW_DEFAULT | CHASSISVIEW_BACK;

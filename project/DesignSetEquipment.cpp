@@ -5,6 +5,7 @@
 
 #include "catalog/Product.h"
 #include "catalog/ProductChild.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr uint32_t kUserOptionNoNumbering = 0x10;
-constexpr uint32_t PRODFLAG_CONFIGURED_PLUGIN = 0x80;  // a plug-in that needs no configuring
 constexpr wchar_t kStatementSeparator = 0x1D;
 constexpr int kMaxChildDepth = 16;   // child definitions of catalog data may name themselves
 constexpr int kMaxRemovalDepth = 256;

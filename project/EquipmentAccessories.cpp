@@ -5,6 +5,7 @@
 
 #include "catalog/CoreSignals.h"
 #include "catalog/Product.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
 #include "foundation/LookUp.h"
@@ -18,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t MODFLAG_HAS_ACCESSORIES = 0x1;
-constexpr uint32_t MODFLAG_NO_CONSUMABLE_PART = 0x40000;
-constexpr uint32_t MODFLAG_REUSABLE_BUNDLES = 0x4000000;
 constexpr uint32_t PARTFLAG_CONSUMABLE_MASK = 0x10000 | 0x20000;
 constexpr int32_t PARTMEMBER_REUSABLE = 0x8;
 constexpr uint32_t ADDON_FLAG_FOLLOWS_PART = 0x1;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "catalog/ProductFlags.h"
+
 // EQUIPFLAGS.
 constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
 constexpr uint32_t EQUIPFLAG_CHILD_2 = 0x2;
@@ -67,18 +69,7 @@ constexpr uint32_t PARTFLAG_DESIGNED_FLOOR = 0x200000;
 constexpr uint32_t PARTFLAG_IMAGE_256 = 0x1000;
 constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;
 
-// Product flags read by instances.
-constexpr uint32_t PRODFLAG_RACK = 0x1;
-constexpr uint32_t PRODFLAG_PASS_THROUGH = 0x2;
-constexpr uint32_t PRODFLAG_NO_LABEL_VALUES = 0x20;
-constexpr uint32_t PRODFLAG_STANDALONE_PLUGIN = 0x40;
-constexpr uint32_t PRODFLAG_IMAGE_MASK = 0x300;
-constexpr uint32_t PRODFLAG_NO_PER_PARENT = 0x400;
-constexpr uint32_t PRODFLAG_PLUGINS_OUT_POWER = 0x800;  // 0x800 << n leaves plug-ins out of key 0x10000 + n
-constexpr uint32_t PRODFLAG_RELOAD_PART = 0x10000;
-constexpr uint32_t MODFLAG_PART_LINE_FIGURES = 0x400;
-constexpr uint32_t MODFLAG_OUT_OF_CONTAINER_POWER = 0x800;  // 0x800 << n leaves the item out of its container's key 0x10000 + n
-constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
+// Product flags (PRODFLAG_, MODFLAG_): catalog/ProductFlags.h.
 
 // Property FLAGS2 of the part-choosing properties.
 constexpr uint32_t PROPFLAG2_SELECTS_PART = 0x200000;

@@ -7,6 +7,7 @@
 #include "catalog/Port.h"
 #include "catalog/Product.h"
 #include "catalog/ProductChild.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
@@ -33,9 +34,6 @@ constexpr uint32_t INTERPROP_PASS_1_MASK = 0xFF;
 constexpr uint32_t INTERPROP_PASS_2 = 0x4000;
 constexpr uint32_t INTERPROP_NOT_PASS_0 = INTERPROP_PASS_1_MASK | INTERPROP_PASS_2;
 constexpr uint32_t INTERPROP_DOMAIN_MARKER = 0x1000;
-constexpr uint32_t MODFLAG_DIRECT_CONNECTIONS = 0x40;
-constexpr uint32_t MODFLAG_OPTION_DOMAINS = 0x100;
-constexpr uint32_t MODFLAG_ALWAYS_CHANGED = 0x800000;
 constexpr int32_t OPTIONID_DIRECT_CONNECTION = 32768;
 constexpr uint64_t kAllDomains = ~uint64_t(0);
 
@@ -217,7 +215,7 @@ int CSiteDesignSet::ApplyInterPropertyRules(CEquipment* item, int pass, uint32_t
 
     if (group != 0) ApplyDomainRestriction(item, group);
     ApplyDomainRestriction(item, 0);
-    if (model->m_dwModFlag & MODFLAG_ALWAYS_CHANGED) result = RULE_RESULT_CHANGED;
+    if (model->m_dwModFlag & MODFLAG_PART_BY_PROPERTIES) result = RULE_RESULT_CHANGED;
     if (result == RULE_RESULT_CHANGED) {
         const bool withinLimits = item->CheckPropertyLimits((flags & VALIDATE_QUIET_LIMITS) != 0);
         if (!withinLimits && (flags & VALIDATE_STOP_ON_FAILURE)) return RULE_RESULT_FAILED;

@@ -6,6 +6,7 @@
 
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
+#include "catalog/ProductFlags.h"
 #include "catalog/ProductIds.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;
-constexpr uint32_t MODFLAG_RACK_MEMBER_RECHECK = 0x80000;
 constexpr uint32_t EQUIPFLAGS_KEEP_FOR_LABEL_OPTION = 0xF33FFFFF;
 constexpr uint32_t EQUIPFLAGS_KEEP_FOR_LABEL_LOCATION = 0x8FFFFFFF;
 constexpr int32_t PARTSTATUS_RESTRICTED = 16;

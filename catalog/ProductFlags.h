@@ -1,0 +1,31 @@
+#pragma once
+// The bits of a catalog product's two flag words, PRODFLAG (CProduct::m_dwProdFlag)
+// and MODFLAG (CProduct::m_dwModFlag): one name each, with its meaning.
+
+#include <cstdint>
+
+// PRODFLAG.
+constexpr uint32_t PRODFLAG_RACK = 0x1;                 // a rack: drawn at a third, gets a default chassis view
+constexpr uint32_t PRODFLAG_PASS_THROUGH = 0x2;         // its ports pass signals through
+constexpr uint32_t PRODFLAG_NO_LABEL_VALUES = 0x20;
+constexpr uint32_t PRODFLAG_STANDALONE_PLUGIN = 0x40;
+constexpr uint32_t PRODFLAG_CONFIGURED_PLUGIN = 0x80;   // a plug-in that needs no configuring
+constexpr uint32_t PRODFLAG_IMAGE_MASK = 0x300;
+constexpr uint32_t PRODFLAG_NO_PER_PARENT = 0x400;
+constexpr uint32_t PRODFLAG_PLUGINS_OUT_POWER = 0x800;  // 0x800 << n leaves plug-ins out of key 0x10000 + n
+constexpr uint32_t PRODFLAG_FACTORY_INTEGRATION = 0x8000;
+constexpr uint32_t PRODFLAG_RELOAD_PART = 0x10000;
+
+// MODFLAG.
+constexpr uint32_t MODFLAG_HAS_ACCESSORIES = 0x1;
+constexpr uint32_t MODFLAG_DIRECT_CONNECTIONS = 0x40;
+constexpr uint32_t MODFLAG_OPTION_DOMAINS = 0x100;
+constexpr uint32_t MODFLAG_PART_LINE_FIGURES = 0x400;       // power and weights come from the part lines
+constexpr uint32_t MODFLAG_OUT_OF_CONTAINER_POWER = 0x800;  // 0x800 << n leaves the item out of its container's key 0x10000 + n
+constexpr uint32_t MODFLAG_NO_CONSUMABLE_PART = 0x40000;
+constexpr uint32_t MODFLAG_RACK_MEMBER_RECHECK = 0x80000;
+// The part is chosen by properties; a property pass over such a model always reports a change.
+constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
+constexpr uint32_t MODFLAG_REUSABLE_BUNDLES = 0x4000000;
+// The bits a product takes from each of its sub-models.
+constexpr uint32_t MODFLAG_FROM_SUBMODEL = 0x808015D;
