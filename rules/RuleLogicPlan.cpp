@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "base/MessageBox.h"
+#include "platform/base/MessageBox.h"
 #include "foundation/TextUtil.h"
 #include "rules/RuleLogic.h"
 #include "rules/RuleLogicInternal.h"
