@@ -1,12 +1,92 @@
 #include "control/HalcyrinApp.h"
 
+#include <cwchar>
+
+#include "control/HalcyrinCtrl.h"
+#include "foundation/TextUtil.h"
+#include "platform/base/MessageBox.h"
+#include "platform/ui/AfxDialog.h"
+
 // The base only keeps the references; the objects are constructed right after it.
 CHalcyrinApp::CHalcyrinApp() : CAppState(m_metaDataManagerObject, m_ruleLogicObject) {}
 
 CHalcyrinApp::~CHalcyrinApp() = default;
+
+BOOL CHalcyrinApp::InitInstance() {
+    const BOOL result = COleControlModule::InitInstance();
+    InitScreenMeasures();
+    m_pCurrentCtrl = nullptr;
+    m_pLoaderThread = nullptr;
+    m_pLoaderCtrl = nullptr;
+    m_bCancelLoad = false;
+    m_bUseSystemColors = 0;
+    m_bDrawItemsEnabled = 0;
+    m_bRestrictEdits = 0;
+    m_bSingleSystemMode = 1;
+    m_bHideWirelessTab = 1;
+    m_bNonStrictPortCheck = 1;
+    m_bMountingReadOnly = 1;
+    if (!result) m_nWindowsVersion = 0;
+    return result;
+}
+
+int CHalcyrinApp::ExitInstance() {
+    WipeServerFields();
+    return COleControlModule::ExitInstance();
+}
+
+CHalcyrinCtrl* CHalcyrinApp::GetCurrentCtrl() const { return static_cast<CHalcyrinCtrl*>(m_pCurrentCtrl); }
+
+void CHalcyrinApp::SetCurrentControl(CHalcyrinCtrl* ctrl) {
+    m_pCurrentCtrl = ctrl;
+    if (!ctrl) return;
+    m_pSupport = ctrl->m_pSupport;
+    m_pProductSpecSet = ctrl->m_pProductSpecSet;
+    m_pPriceCostCache = ctrl->m_pPriceCostCache;
+    m_pUser = ctrl->m_pUser;
+    m_pDeployment = ctrl->m_pDeployment;
+    m_pDoc = ctrl->m_pDoc;
+    // The control's own byte: the catalog dialog's check box survives a repaint.
+    m_bShowEndOfSale = ctrl->m_bShowEndOfSale;
+    m_strDataFolder = ctrl->m_strDataFolder;
+    m_nClientId = ctrl->m_nClientId;
+    m_nPriceListId = ctrl->m_nPriceListId;
+    m_nCurrency = ctrl->m_nCurrency;
+    m_nUnitSystem = ctrl->m_nUnitSystem;
+    m_dwOptions = ctrl->m_dwOptions;
+    m_clrMain = ctrl->m_clrMain;
+    m_clrBack = ctrl->m_clrBack;
+    m_clrHead = ctrl->m_clrHead;
+    const CInitData& data = ctrl->m_initData;
+    CopyBoundedText(m_szOrgName, data.szOrgName);
+    CopyBoundedText(m_szProductName, data.szProdName);
+    CopyBoundedText(m_szAddonsName, data.szAddonsName);
+    CopyBoundedText(m_szCacheUrl, data.szCacheUrl);
+    CopyBoundedText(m_szCacheUser, data.szCacheLog);
+    CopyBoundedText(m_szCachePassword, data.szCachePas);
+    CopyBoundedText(m_szDeployUrl, data.szDeployUrl);
+    CopyBoundedText(m_szDeployUser, data.szDeployLog);
+    CopyBoundedText(m_szDeployPassword, data.szDeployPas);
+    CopyBoundedText(m_szCatalogTabs, data.szCatalogTabs);
+    if (m_pszAppName != m_szProductName) {
+        m_pszAppName = m_szProductName;
+        SetMessageBoxTitle(m_pszAppName);
+    }
+}
+
+INT_PTR CHalcyrinApp::RunModal(CDialog* dlg) {
+    // Taken at entry: the dialog may make another control current.
+    CHalcyrinCtrl* ctrl = GetCurrentCtrl();
+    if (ctrl) ctrl->PreModalDialog();
+    const INT_PTR result = dlg->DoModal();
+    if (ctrl) ctrl->PostModalDialog();
+    return result;
+}
 
 namespace {
 CHalcyrinApp s_app;
 }  // namespace
 
 CAppState& theApp = s_app;
+
+CHalcyrinApp& GetHalcyrinApp() { return s_app; }

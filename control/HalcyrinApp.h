@@ -1,18 +1,67 @@
 #pragma once
 // The one application object of the module. Its state, the part the other
 // floors read, is CAppState (foundation/AppState.h); this class owns the rule
-// services that state refers to.
+// services that state refers to, makes a control current and runs the loader.
+
+#include <mutex>
+#include <thread>
 
 #include "foundation/AppState.h"
+#include "platform/com/OleControl.h"
 #include "rules/MetaDataManager.h"
 #include "rules/RuleLogic.h"
 
-class CHalcyrinApp : public CAppState {
+class CDialog;
+class CHalcyrinCtrl;
+
+class CHalcyrinApp : public COleControlModule, public CAppState {
 public:
     CHalcyrinApp();
     ~CHalcyrinApp() override;
 
+    // Once before the module's first entry: screen measures and fixed switches.
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    // Copies the control's objects and settings into the application object;
+    // every entry point of a control calls it first.
+    void SetCurrentControl(CHalcyrinCtrl* ctrl);
+    CHalcyrinCtrl* GetCurrentCtrl() const;
+
+    // Runs a dialog with the control disabled and the container told. The
+    // control is the one current at entry, so another control made current
+    // meanwhile is not the one enabled afterwards.
+    INT_PTR RunModal(CDialog* dlg);
+
+    // ---- loader (Loader.cpp) ----
+    // Starts the loader for the current control. A running loader of another
+    // control is waited for (not cancelled) first; a finished one is joined.
+    void StartLoader();
+    // Cancels and joins the loader when it belongs to the current control.
+    void WaitForLoader();
+    // Waits for the current control's loader to end by itself.
+    void FinishLoader();
+    // The start-up load: listing, add-ons, meta rules, design rules, the global
+    // design rules, connectors and product types. False after a reported failure.
+    bool LoadListings();
+    // On the loader: queued with the loader's control; otherwise with the
+    // current control; a box only when no control exists.
+    void ReportLoaderMessage(const CString& text) override;
+    bool IsLoaderRunning() const;
+
+    std::thread* m_pLoaderThread = nullptr;
+    CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
+    // ---- end loader ----
+
 private:
+    void LoaderThreadProc(CHalcyrinCtrl* ctrl);
+    void JoinLoader();
+
     CMetaDataManager m_metaDataManagerObject;
     CRuleLogic m_ruleLogicObject;
+    mutable std::mutex m_loaderLock;  // guards the slot's finished mark
+    bool m_bLoaderFinished = false;
 };
+
+// theApp as what it is.
+CHalcyrinApp& GetHalcyrinApp();

@@ -1,5 +1,8 @@
 #include "foundation/AppState.h"
 
+#include <cstring>
+
+#include "foundation/TextUtil.h"
 #include "foundation/TimeUtil.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
@@ -46,16 +49,37 @@ void CAppState::ResetState() {
     m_nCurrency = 840;
     m_nUnitSystem = 0;
     m_dwOptions = 0;
+    m_clrMain = 0xFFFFFF;
+    m_clrBack = 0xFEF8F3;
+    m_clrHead = 0xB77B00;
+    CopyBoundedText(m_szOrgName, 64, L"");
+    CopyBoundedText(m_szProductName, 64, L"Halcyrin");
+    CopyBoundedText(m_szAddonsName, 64, L"Addon Parts");
+    CopyBoundedText(m_szCatalogTabs, 256, L"");
     m_strDataFolder.Empty();
     m_bShowEndOfSale = 0;
     m_pszAppName = L"Halcyrin";
     SetMessageBoxTitle(m_pszAppName);
     m_nWindowsVersion = GetWindowsVersionClass();
+    m_bUseSystemColors = 0;
+    m_bDrawItemsEnabled = 0;
+    m_bRestrictEdits = 0;
+    m_bSingleSystemMode = 1;
+    m_bHideWirelessTab = 1;
     m_bNonStrictPortCheck = 1;
+    m_bMountingReadOnly = 1;
     m_bCancelLoad = false;
-    for (wchar_t* text : {m_szCacheUrl, m_szCacheUser, m_szCachePassword, m_szDeployUrl, m_szDeployUser, m_szDeployPassword})
-        text[0] = 0;
+    WipeServerFields();
     m_uiThread = m_constructionThread;
     m_internet.CloseSession();
     InitScreenMeasures();
+}
+
+void CAppState::WipeServerFields() {
+    SecureZeroText(m_szCacheUrl);
+    SecureZeroText(m_szCacheUser);
+    SecureZeroText(m_szCachePassword);
+    SecureZeroText(m_szDeployUrl);
+    SecureZeroText(m_szDeployUser);
+    SecureZeroText(m_szDeployPassword);
 }

@@ -59,6 +59,13 @@ public:
     int32_t m_nCurrency = 840;
     int32_t m_nUnitSystem = 0;
     uint32_t m_dwOptions = 0;
+    uint32_t m_clrMain = 0xFFFFFF;  // COLORREF values
+    uint32_t m_clrBack = 0xFEF8F3;
+    uint32_t m_clrHead = 0xB77B00;
+    wchar_t m_szOrgName[64] = {};
+    wchar_t m_szProductName[64] = L"Halcyrin";
+    wchar_t m_szAddonsName[64] = L"Addon Parts";
+    wchar_t m_szCatalogTabs[256] = {};
     CString m_strDataFolder;
     uint8_t m_bShowEndOfSale = 0;
     CString m_pszAppName = L"Halcyrin";
@@ -80,7 +87,13 @@ public:
     int32_t m_nWindowsVersion = 0;
 
     // Fixed switches.
+    uint8_t m_bUseSystemColors = 0;
+    uint8_t m_bDrawItemsEnabled = 0;
+    uint8_t m_bRestrictEdits = 0;
+    uint8_t m_bSingleSystemMode = 1;
+    uint8_t m_bHideWirelessTab = 1;
     uint8_t m_bNonStrictPortCheck = 1;
+    uint8_t m_bMountingReadOnly = 1;
 
     // Loader coordination.
     std::atomic<bool> m_bCancelLoad{false};
@@ -97,7 +110,11 @@ public:
     // On a worker with the cancel flag set: closes the reader and throws
     // CLoaderCancelled. On the user-interface thread: nothing.
     void CheckLoaderCancel(CFileXML* reader);
-    void ReportLoaderMessage(const CString& text);
+    // A text of the loading for the user; the application object hands it to
+    // the loader's control (here: a plain box).
+    virtual void ReportLoaderMessage(const CString& text);
+    // Overwrites the server fields, credentials included, with zeros.
+    void WipeServerFields();
     // The user-interface thread: the one that constructed the object, unless set.
     void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
     bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }

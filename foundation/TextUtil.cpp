@@ -149,3 +149,19 @@ void CropTrailingZerosW(CString& text) {
     while (!s.empty() && s.back() == L'0') s.pop_back();
     if (!s.empty() && s.back() == L'.') s.pop_back();
 }
+
+void CopyBoundedText(wchar_t* buffer, size_t capacity, const wchar_t* text) {
+    if (capacity == 0) return;
+    size_t n = 0;
+    if (text)
+        while (n + 1 < capacity && text[n]) {
+            buffer[n] = text[n];
+            ++n;
+        }
+    for (size_t i = n; i < capacity; ++i) buffer[i] = 0;
+}
+
+void SecureZeroBytes(void* data, size_t bytes) {
+    volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
+    while (bytes--) *p++ = 0;
+}

@@ -2,6 +2,8 @@
 // Comparison, wildcard matching and quote-aware search of wide texts, as the
 // rule interpreter and the formatting code share them.
 
+#include <cstddef>
+
 #include "platform/base/String.h"
 
 // -1, 0 or 1 as the user's locale orders the case-folded texts.
@@ -25,3 +27,13 @@ bool IsNonNumericText(const CString& text);
 
 // In a text with a '.', removes trailing '0's and then a bare '.' at the end.
 void CropTrailingZerosW(CString& text);
+
+// Copies text into a fixed buffer of capacity characters (terminator included),
+// cut to fit; the rest of the buffer is zeroed, so no earlier text stays behind.
+void CopyBoundedText(wchar_t* buffer, size_t capacity, const wchar_t* text);
+template <size_t N>
+void CopyBoundedText(wchar_t (&buffer)[N], const wchar_t* text) { CopyBoundedText(buffer, N, text); }
+// Zeroes a buffer in a way the compiler keeps (credentials going away).
+void SecureZeroBytes(void* data, size_t bytes);
+template <size_t N>
+void SecureZeroText(wchar_t (&buffer)[N]) { SecureZeroBytes(buffer, sizeof(buffer)); }

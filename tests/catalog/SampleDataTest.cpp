@@ -64,6 +64,7 @@ const Place kPlaces[] = {
     {"global/0/Wdq/misc/ppsc_0.mod", FILE_TYPE_SIGNAL_DEFS},
     {"deploy/*.mod", FILE_TYPE_PRICE_LIST},
     {"init/halcyrin[0-9]*.sec.in", FILE_TYPE_INIT_DATA},
+    {"init/halcyrin[0-9]*.sec", FILE_TYPE_INIT_DATA},  // written by the build
     {"projects/*.qzf", FILE_TYPE_PROJECT},
 };
 

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "catalog/ProductStore.h"
+#include "control/HalcyrinApp.h"
+#include "control/HalcyrinCtrl.h"
+#include "foundation/Deployment.h"
+#include "foundation/Support.h"
+#include "platform/base/Settings.h"
+#include "platform/ui/AfxDialog.h"
+#include "support/Support.h"
+
+namespace {
+
+const std::string kSample = HALCYRIN_SAMPLE_DATA;
+
+std::string InitFile(const std::string& body, int type = 6) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QUORVEL_FILE_EX>\n<FILE_TYPE>" + std::to_string(type) +
+           "</FILE_TYPE>\n<FILE_VERSION>0</FILE_VERSION>\n"
+           "<FILE_DATE>2026-11-02:09:00:00</FILE_DATE>\n<APPLICATION>0</APPLICATION>\n<APP_VERSION>328283</APP_VERSION>\n"
+           "<USER_ORG>1</USER_ORG>\n<USER>0</USER>\n" + body + "</QUORVEL_FILE_EX>\n";
+}
+
+// A data root of the test's own: init/ and an empty cache unless a test fills it.
+class StartUpTest : public testsupport::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        std::filesystem::create_directories(m_root.File("init"));
+        std::filesystem::create_directories(m_root.File("cache/misc"));
+        SetSettingOverride(L"DATA_ROOT", CString(m_root.Path()));
+        SetSettingOverride(L"INIT_URL", CString("file://" + m_root.File("init")));
+        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + m_root.File("global")));
+    }
+    void TearDown() override {
+        m_ctrls.clear();
+        ClearSettingOverrides();
+        AppFixture::TearDown();
+    }
+    void WriteInit(const std::string& body, int type = 6) {
+        m_root.Write("init/halcyrin7.sec", InitFile("<CACHEURL>file://" + m_root.File("cache") + "</CACHEURL>\n" + body, type));
+    }
+    CHalcyrinCtrl& Load(int32_t clientId, int32_t options = 0) {
+        m_ctrls.push_back(std::make_unique<CHalcyrinCtrl>());
+        CMemoryPropertyBag bag;
+        bag.SetLong(L"ClientID", clientId);
+        bag.SetLong(L"Options", options);
+        m_ctrls.back()->LoadFromBag(&bag);
+        return *m_ctrls.back();
+    }
+    void ExpectSixObjects(const CHalcyrinCtrl& ctrl) {
+        EXPECT_TRUE(ctrl.m_bStartupComplete);
+        EXPECT_NE(ctrl.m_pSupport, nullptr);
+        EXPECT_NE(ctrl.m_pDeployment, nullptr);
+        EXPECT_NE(ctrl.m_pUser, nullptr);
+        EXPECT_NE(ctrl.m_pProductSpecSet, nullptr);
+        EXPECT_NE(ctrl.m_pDoc, nullptr);
+        EXPECT_EQ(theApp.m_pSupport, ctrl.m_pSupport);
+        EXPECT_EQ(theApp.m_pProductSpecSet, ctrl.m_pProductSpecSet);
+        EXPECT_EQ(theApp.m_pDoc, ctrl.m_pDoc);
+    }
+
+    testsupport::TempDir m_root;
+    std::vector<std::unique_ptr<CHalcyrinCtrl>> m_ctrls;
+};
+
+TEST(ColorTextTest, ReadsSixHexDigitsAfterAnOptionalNumberSign) {
+    struct Case { const wchar_t* text; COLORREF expected; };
+    const Case cases[] = {
+        {L"#FF0000", 0x0000FF}, {L"ff0000", 0x0000FF}, {L"#FF000", 0x00F00F},  // the sign reads as 0
+        {L"GG0000", 0x000000},  {L"", 0x123456},       {L"12345", 0x123456},
+        {L"#12345678", 0x123456}, {L"0000FF", 0xFF0000}, {L"x00001", 0x010000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseColorText(c.text, 0x123456), c.expected) << CString(c.text).ToUtf8();
+    EXPECT_EQ(HexDigitValue(L'0'), 0);
+    EXPECT_EQ(HexDigitValue(L'9'), 9);
+    EXPECT_EQ(HexDigitValue(L'f'), 15);
+    EXPECT_EQ(HexDigitValue(L'G'), 0);
+}
+
+TEST_F(StartUpTest, TheSampleStartsAndItsListingLoads) {
+    ClearSettingOverrides();  // the build's own data root and initialization file
+    testsupport::MessageBoxRecorder boxes;
+    CHalcyrinCtrl& ctrl = Load(1);
+    ASSERT_TRUE(ctrl.m_bInitDataLoaded);
+    ExpectSixObjects(ctrl);
+    EXPECT_EQ(CString(theApp.m_szOrgName), L"Korvane Systems");
+    EXPECT_EQ(theApp.m_nCurrency, 840);
+    EXPECT_EQ(theApp.m_nUnitSystem, 1);
+    EXPECT_EQ(theApp.m_clrHead, 0xB77B00u);
+    GetHalcyrinApp().FinishLoader();
+    EXPECT_GT(ctrl.m_pProductSpecSet->m_listing.GetSize(), 0);
+    EXPECT_GT(ctrl.m_pProductSpecSet->m_designConsumables.GetSize(), 0);
+    EXPECT_GT(ctrl.m_pProductSpecSet->m_connectors.GetSize(), 0);
+    EXPECT_GT(ctrl.m_pSupport->m_labelledEntries.GetSize(), 0);
+    EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(StartUpTest, InitializationFailuresKeepTheControlUsable) {
+    struct Case { const char* name; int32_t clientId; bool write; int type; std::string body; const wchar_t* box; };
+    const std::string longName(64, 'x');
+    const Case cases[] = {
+        {"client id 0", 0, false, 6, "", L"ERROR: Ambient properties were not loaded correctly."},
+        {"missing file", 7, false, 6, "", L"ERROR: Unable to load initialization data.\n\n"},
+        {"file type 5", 7, true, 5, "", L"ERROR: Initialization data is not valid."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_root.File("init/halcyrin7.sec"));
+        if (c.write) WriteInit(c.body, c.type);
+        testsupport::MessageBoxRecorder boxes;
+        CHalcyrinCtrl& ctrl = Load(c.clientId, 0x1);
+        const MessageBoxRequest box = boxes.TakeOne();
+        EXPECT_EQ(box.text.Left(CString(c.box).GetLength()).ToUtf8(), CString(c.box).ToUtf8()) << box.text.ToUtf8();
+        EXPECT_FALSE(ctrl.m_bInitDataLoaded);
+        ExpectSixObjects(ctrl);
+        EXPECT_EQ(GetHalcyrinApp().m_pLoaderThread, nullptr) << "no loader without the data";
+        EXPECT_EQ(ctrl.m_nUnitSystem, 2) << "option 0x1 holds without the file";
+        m_ctrls.clear();
+    }
+}
+
+TEST_F(StartUpTest, InitializationFieldsAndFlags) {
+    testsupport::MessageBoxRecorder boxes;
+    WriteInit("<ORGNAME>" + std::string(64, 'x') + "</ORGNAME>\n<PRODNAME>Quoter</PRODNAME>\n<FLAGS>8</FLAGS>\n"
+              "<CACHELOG>reader</CACHELOG>\n");
+    CHalcyrinCtrl& ctrl = Load(7, 0x400);
+    ASSERT_TRUE(ctrl.m_bInitDataLoaded);
+    GetHalcyrinApp().FinishLoader();
+    EXPECT_EQ(CString(ctrl.m_initData.szOrgName), L"") << "a value over its limit reads as empty";
+    EXPECT_EQ(theApp.m_dwOptions, 0x408u) << "FLAGS 0x8 hides prices with Options 0";
+    EXPECT_EQ(ctrl.m_pDeployment->m_dwFlags & DEPLOY_ROW_ALTERNATE, DEPLOY_ROW_ALTERNATE);
+    EXPECT_EQ(CString(theApp.m_szCacheUser), L"reader");
+    EXPECT_EQ(theApp.m_pszAppName, L"Quoter");
+    // The listing is missing: its text waits for the window, in order, and nothing is shown.
+    const std::deque<CString> texts = ctrl.TakeLoaderMessages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], L"ERROR: Could not load product listing file.");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(StartUpTest, BetaServersAppendToBothAddresses) {
+    testsupport::MessageBoxRecorder boxes;
+    m_root.Write("init/halcyrin7.sec", InitFile("<CACHEURL>file://" + m_root.File("data") +
+                                                "</CACHEURL>\n<DEPLOYURL>file://d</DEPLOYURL>\n<FLAGS>131072</FLAGS>\n"));
+    std::filesystem::create_directories(m_root.File("data_beta/misc"));
+    m_root.Write("data_beta/misc/prdlsthcy_7.mod", "not a listing");
+    CHalcyrinCtrl& ctrl = Load(7);
+    GetHalcyrinApp().FinishLoader();
+    EXPECT_EQ(CString(theApp.m_szCacheUrl), CString("file://" + m_root.File("data_beta")));
+    EXPECT_EQ(CString(theApp.m_szDeployUrl), L"file://d_beta");
+    EXPECT_EQ(ctrl.TakeLoaderMessages().size(), 1u);
+}
+
+TEST_F(StartUpTest, ExchangeStartsOnceAndSavesTheNineProperties) {
+    testsupport::MessageBoxRecorder boxes;
+    WriteInit("");
+    CHalcyrinCtrl& ctrl = Load(7, 0x2);
+    GetHalcyrinApp().FinishLoader();
+    ctrl.TakeLoaderMessages();
+    CSupport* support = ctrl.m_pSupport;
+    CMemoryPropertyBag second;
+    second.SetLong(L"ClientID", 9);
+    ctrl.LoadFromBag(&second);
+    EXPECT_EQ(ctrl.m_nClientId, 7) << "a second load changes nothing";
+    EXPECT_EQ(ctrl.m_pSupport, support);
+    CMemoryPropertyBag saved;
+    ctrl.SaveToBag(&saved);
+    for (const wchar_t* name : {L"ClientID", L"PriceList", L"Currency", L"Options", L"ColorMain", L"ColorRow1",
+                                L"ColorRow2", L"ColorBack", L"ColorHead"})
+        EXPECT_TRUE(saved.Has(name)) << CString(name).ToUtf8();
+    // What was saved reopens as the same control.
+    m_ctrls.push_back(std::make_unique<CHalcyrinCtrl>());
+    m_ctrls.back()->LoadFromBag(&saved);
+    EXPECT_EQ(m_ctrls.back()->m_nClientId, 7);
+    EXPECT_EQ(m_ctrls.back()->m_clrHead, 0xB77B00u);
+    GetHalcyrinApp().FinishLoader();
+    m_ctrls.back()->TakeLoaderMessages();
+
+    m_ctrls.push_back(std::make_unique<CHalcyrinCtrl>());
+    m_ctrls.back()->OnResetState();
+    EXPECT_EQ(m_ctrls.back()->m_nClientId, 0);
+    EXPECT_EQ(boxes.TakeOne().text, L"ERROR: Ambient properties were not loaded correctly.");
+}
+
+class RecordingSite : public IOleClientSite, public IOleInPlaceFrame {
+public:
+    IOleInPlaceFrame* GetContainerFrame() override { return this; }
+    HRESULT EnableModeless(BOOL enable) override {
+        m_calls.push_back(enable ? "EnableModeless(TRUE)" : "EnableModeless(FALSE)");
+        return S_OK;
+    }
+    std::vector<std::string> m_calls;
+};
+
+// A dialog whose run makes another control current, as an entry point would.
+class SwitchingDialog : public CDialog {
+public:
+    SwitchingDialog(RecordingSite& site, CHalcyrinCtrl* other) : m_site(site), m_other(other) {}
+    INT_PTR DoModal() override {
+        m_site.m_calls.push_back("DoModal");
+        GetHalcyrinApp().SetCurrentControl(m_other);
+        return 42;
+    }
+    RecordingSite& m_site;
+    CHalcyrinCtrl* m_other;
+};
+
+TEST_F(StartUpTest, TwoControlsEachCarryTheirOwnState) {
+    testsupport::MessageBoxRecorder boxes;
+    WriteInit("<PRODNAME>First</PRODNAME>\n");
+    m_root.Write("init/halcyrin8.sec", InitFile("<PRODNAME>Second</PRODNAME>\n<ORGNAME>Org 8</ORGNAME>\n"));
+    CHalcyrinCtrl& first = Load(7);
+    CHalcyrinCtrl& second = Load(8);  // the first's loader is let finish first
+    GetHalcyrinApp().FinishLoader();
+    first.TakeLoaderMessages();
+    second.TakeLoaderMessages();
+    EXPECT_EQ(theApp.m_nClientId, 8);
+    EXPECT_EQ(theApp.m_pSupport, second.m_pSupport);
+    EXPECT_EQ(CString(theApp.m_szOrgName), L"Org 8");
+    EXPECT_EQ(theApp.m_pszAppName, L"Second");
+
+    // The catalog dialog's byte is the control's own and survives an entry point.
+    first.m_bShowEndOfSale = 1;
+    GetHalcyrinApp().SetCurrentControl(&first);
+    EXPECT_EQ(theApp.m_bShowEndOfSale, 1);
+    EXPECT_EQ(theApp.m_pszAppName, L"First");
+
+    RecordingSite site;
+    first.SetClientSite(&site);
+    SwitchingDialog dialog(site, &second);
+    EXPECT_EQ(GetHalcyrinApp().RunModal(&dialog), 42);
+    EXPECT_EQ(site.m_calls, (std::vector<std::string>{"EnableModeless(FALSE)", "DoModal", "EnableModeless(TRUE)"}))
+        << "the control current at entry is the one told";
+
+    m_ctrls.pop_back();  // the second goes while current
+    EXPECT_EQ(theApp.m_pCurrentCtrl, nullptr);
+    EXPECT_EQ(theApp.m_pSupport, nullptr);
+    EXPECT_EQ(theApp.m_pProductSpecSet, nullptr);
+    EXPECT_EQ(CString(theApp.m_szCacheUrl), L"");
+}
+
+}  // namespace
