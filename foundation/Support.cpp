@@ -20,3 +20,60 @@ CString CSupport::GetItemLabel(int32_t kind, int32_t id) const {
             if (entry->m_nId == id) return entry->m_strLabel;
     return CString();
 }
+
+const CCurrencyRow* CSupport::FindCurrency(int32_t code) const { return ::FindCurrency(code); }
+
+CString CSupport::GetCurrencyName(int32_t code) const { return ::GetCurrencyName(code); }
+
+CString CSupport::GetManufacturerName(int32_t id) const {
+    for (const CManufacturer& entry : m_manufacturers)
+        if (entry.m_nId == id) return CString(entry.m_szName);
+    return GetClientVendorName(id, false);
+}
+
+namespace {
+
+// The vendors of the client editions: build data. 1 is the maker's own edition.
+struct CClientVendor {
+    int32_t clientId;
+    const wchar_t* longName;
+    const wchar_t* shortName;  // null: the long name serves
+};
+constexpr CClientVendor kClientVendors[] = {
+    {1, L"Korvane Systems", L"Korvane"},
+    {101, L"Velk Networks", L"Velk"},
+    {102, L"Ostrin Communications", nullptr},
+    {104, L"Marrowgate Telecom", nullptr},
+    {106, L"Tessaly Data", nullptr},
+    {108, L"Brindle Network Services", L"Brindle"},
+    {110, L"Quillon Systems", nullptr},
+    {112, L"Harrowby Integration", nullptr},
+    {114, L"Corvath Solutions", nullptr},
+    {116, L"Elmsworth Technologies", nullptr},
+    {119, L"Saltmere Networks", L"Saltmere"},
+    {121, L"Dunmore Wireless", nullptr},
+    {123, L"Veyra Connect", nullptr},
+    {125, L"Kestrane Communications", L"Kestrane"},
+    {127, L"Pellam Infrastructure", nullptr},
+    {130, L"Arbory Networks", L"Arbory"},
+    {133, L"Lindqvist Telecom", nullptr},
+};
+
+}  // namespace
+
+CString CSupport::GetClientVendorName(int32_t clientId, bool shortForm) {
+    for (const CClientVendor& vendor : kClientVendors)
+        if (vendor.clientId == clientId)
+            return CString(shortForm && vendor.shortName ? vendor.shortName : vendor.longName);
+    return CString();
+}
+
+bool CSupport::IsClientVendor(int32_t clientId, int32_t manufacturerId) {
+    switch (clientId) {
+        case 101: return manufacturerId == 13 || manufacturerId == 101 || manufacturerId == 0x0CA00002;
+        case 119: return manufacturerId == 168;
+        case 121: return manufacturerId == 10;
+        case 127: return manufacturerId == 19;
+        default: return false;
+    }
+}

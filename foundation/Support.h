@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/CurrencyTable.h"
+
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
@@ -37,8 +39,28 @@ public:
     // for other kinds and when nothing matches.
     CString GetItemLabel(int32_t kind, int32_t id) const;
 
+    // The currency row of the numeric code, or none; its English name, or "".
+    const CCurrencyRow* FindCurrency(int32_t code) const;
+    CString GetCurrencyName(int32_t code) const;
+    // The first manufacturer entry with the id, else the long vendor name of
+    // that client id; id 0 gives "".
+    CString GetManufacturerName(int32_t id) const;
+    // The edition vendor's display name (the short form when asked and there
+    // is one), or "".
+    static CString GetClientVendorName(int32_t clientId, bool shortForm);
+    // Whether the manufacturer is one of the client edition's own.
+    static bool IsClientVendor(int32_t clientId, int32_t manufacturerId);
+
     // Labelled entries (kind 1 of GetItemLabel); empty at start.
     CTypedPtrArray<CLabelEntry> m_labelledEntries;
+
+    // The manufacturer table: nothing writes it, so GetManufacturerName falls
+    // back on the vendor names.
+    struct CManufacturer {
+        int32_t m_nId = 0;
+        wchar_t m_szName[98] = {};
+    };
+    CManufacturer m_manufacturers[35];
 
 protected:
     HBRUSH m_hDialogBrush = nullptr;

@@ -1,14 +1,234 @@
-// halcyrin-host: the small container that runs the control from a shell.
-#include <cstdio>
-#include <cstring>
+// halcyrin-host: the small container that runs the control from a shell. It
+// makes the control, hands it its properties through a property bag, starts it
+// without a window, waits for the catalog, opens a project and runs commands.
 
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: halcyrin-host [--data FOLDER]\n");
-            return 0;
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "catalog/ProductListing.h"
+#include "catalog/ProductStore.h"
+#include "control/HalcyrinApp.h"
+#include "control/HalcyrinCtrl.h"
+#include "foundation/ErrorMsg.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Settings.h"
+#include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
+#include "project/VoklaDoc.h"
+
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitCommandFailed = 1;
+constexpr int kExitBadArguments = 2;
+constexpr int kExitMissingInput = 3;
+constexpr int kExitProjectRefused = 4;
+constexpr int kExitNoStartUp = 5;
+
+const char* const kUsage =
+    "usage: halcyrin-host [--data DIR] [--client-id N] [--price-list N] [--currency N] [--options N] [--quiet] "
+    "[PROJECT] [COMMAND [ARG...]]...\n";
+const char* const kHelp =
+    "Starts the control without a window over the data root DIR (default: the build's sample data),\n"
+    "opens PROJECT (default DIR/projects/sample.qzf) and runs the commands (default: show).\n"
+    "Commands:\n"
+    "  show    each site with its items (plug-ins under their parents), product name, part number,\n"
+    "          quantity, and the design set's issues\n";
+
+struct Options {
+    std::string data;
+    int32_t clientId = 1;
+    int32_t priceList = 0;
+    int32_t currency = 840;
+    int32_t options = 0;
+    bool quiet = false;
+    std::string project;
+    std::vector<std::vector<std::string>> commands;
+};
+
+int BadArguments(const std::string& what) {
+    std::fprintf(stderr, "%shalcyrin-host: %s\n", kUsage, what.c_str());
+    return kExitBadArguments;
+}
+
+bool ParseNumber(const char* text, int32_t& value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text, &end, 0);
+    if (*end || errno || n < INT32_MIN || n > UINT32_MAX) return false;
+    value = int32_t(n);
+    return true;
+}
+
+bool IsCommand(const std::string& word) { return word == "show"; }
+
+// 0 when parsed, else an exit status (help printed counts as done: -1).
+int ParseArguments(int argc, char** argv, Options& opts) {
+    int i = 1;
+    for (; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help") return -1;
+        if (arg == "--quiet") {
+            opts.quiet = true;
+            continue;
+        }
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        if (arg.rfind("--", 0) != 0) break;
+        if (arg != "--data" && arg != "--client-id" && arg != "--price-list" && arg != "--currency" &&
+            arg != "--options")
+            return BadArguments("unknown option " + arg);
+        if (i + 1 >= argc) return BadArguments(arg + " needs a value");
+        const char* value = argv[++i];
+        if (arg == "--data") {
+            opts.data = value;
+            continue;
+        }
+        int32_t number = 0;
+        if (!ParseNumber(value, number)) return BadArguments(arg + " needs a number, not '" + value + "'");
+        if (arg == "--client-id") opts.clientId = number;
+        if (arg == "--price-list") opts.priceList = number;
+        if (arg == "--currency") opts.currency = number;
+        if (arg == "--options") opts.options = number;
+    }
+    if (i < argc && !IsCommand(argv[i])) opts.project = argv[i++];
+    for (; i < argc; ++i) {
+        if (!IsCommand(argv[i])) return BadArguments(std::string("unknown command ") + argv[i]);
+        opts.commands.push_back({argv[i]});
+    }
+    if (opts.commands.empty()) opts.commands.push_back({"show"});
+    return 0;
+}
+
+bool IsReadableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+const CProductListing* FindListing(CProductSpecSet& store, int32_t productId) {
+    for (CProductListing* entry : store.m_listing)
+        if (entry->m_nProductId == productId) return entry;
+    return nullptr;
+}
+
+void ShowItem(CProductSpecSet& store, CEquipment& item, int depth) {
+    const CProductListing* entry = FindListing(store, item.m_nProductId);
+    const std::string indent(size_t(2 + 2 * depth), ' ');
+    std::printf("%sitem %d: %s | part %s | quantity %u\n", indent.c_str(), item.m_nEquipmentId,
+                entry ? entry->m_strLabel.ToUtf8().c_str() : "(product not in the listing)",
+                entry ? entry->m_strPartNumber.ToUtf8().c_str() : "", unsigned(item.m_wItemQuantity ? item.m_wItemQuantity : 1));
+    for (CEquipment* plugin : item.m_plugins) ShowItem(store, *plugin, depth + 1);
+}
+
+bool Show(CHalcyrinCtrl& ctrl) {
+    CVoklaDoc& doc = *ctrl.m_pDoc;
+    for (CSite* site : doc.m_sites) {
+        std::printf("site %d: %s\n", site->m_nSiteId, site->m_strName.ToUtf8().c_str());
+        CSiteDesignSet* set = site->m_pDesignSet;
+        if (!set) continue;
+        std::set<CEquipment*> plugins;
+        for (CEquipment* item : set->m_equipment)
+            for (CEquipment* plugin : item->m_plugins) plugins.insert(plugin);
+        for (CEquipment* item : set->m_equipment)
+            if (!plugins.count(item)) ShowItem(*ctrl.m_pProductSpecSet, *item, 0);
+        if (set->m_issues.GetSize() == 0) {
+            std::printf("  issues: none\n");
+        } else {
+            std::printf("  issues:\n");
+            for (CErrorMsg* issue : set->m_issues) std::printf("    %s\n", issue->m_strMessage.ToUtf8().c_str());
         }
     }
-    std::fprintf(stderr, "halcyrin-host: cannot run a job yet.\n");
-    return 2;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opts;
+    const int parsed = ParseArguments(argc, argv, opts);
+    if (parsed == -1) {
+        std::printf("%s%s", kUsage, kHelp);
+        return kExitDone;
+    }
+    if (parsed != 0) return parsed;
+
+    // Every box goes to standard error with its default answer.
+    SetMessageBoxHandler([](const MessageBoxRequest& box) {
+        std::fprintf(stderr, "%s: %s\n", box.caption.ToUtf8().c_str(), box.text.ToUtf8().c_str());
+        return DefaultMessageBoxAnswer(box.style);
+    });
+
+    std::string data = opts.data.empty() ? GetDataRoot().ToUtf8() : opts.data;
+    if (!IsFolder(data)) {
+        std::fprintf(stderr, "halcyrin-host: the data folder %s is missing\n", data.c_str());
+        return kExitMissingInput;
+    }
+    if (char* real = ::realpath(data.c_str(), nullptr)) {
+        data = real;
+        std::free(real);
+    }
+    const std::string init = data + "/init/halcyrin" + std::to_string(opts.clientId) + ".sec";
+    if (!IsReadableFile(init)) {
+        std::fprintf(stderr, "halcyrin-host: the initialization file %s is missing or unreadable\n", init.c_str());
+        return kExitMissingInput;
+    }
+    const std::string project = opts.project.empty() ? data + "/projects/sample.qzf" : opts.project;
+    if (!IsReadableFile(project)) {
+        std::fprintf(stderr, "halcyrin-host: the project %s is missing or unreadable\n", project.c_str());
+        return kExitMissingInput;
+    }
+    if (!opts.data.empty()) {
+        SetSettingOverride(L"DATA_ROOT", CString(data));
+        SetSettingOverride(L"INIT_URL", CString("file://" + data + "/init"));
+        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + data + "/global"));
+    }
+
+    CHalcyrinApp& app = GetHalcyrinApp();
+    app.InitInstance();
+    int status = kExitDone;
+    {
+        auto ctrl = std::make_unique<CHalcyrinCtrl>();
+        CMemoryPropertyBag bag;
+        bag.SetLong(L"ClientID", opts.clientId);
+        bag.SetLong(L"PriceList", opts.priceList);
+        bag.SetLong(L"Currency", opts.currency);
+        bag.SetLong(L"Options", opts.options);
+        if (!opts.quiet) std::fprintf(stderr, "halcyrin-host: loading the catalog\u2026\n");
+        ctrl->LoadFromBag(&bag);
+        app.FinishLoader();
+        const CString caption = app.m_pszAppName;
+        for (const CString& text : ctrl->TakeLoaderMessages())
+            std::fprintf(stderr, "%s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+        if (!ctrl->m_bStartupComplete) {
+            std::fprintf(stderr, "halcyrin-host: the control did not start\n");
+            status = kExitNoStartUp;
+        } else {
+            app.SetCurrentControl(ctrl.get());
+            if (!ctrl->m_pDoc->OpenFile(CString(project))) {
+                status = kExitProjectRefused;
+            } else {
+                for (const auto& command : opts.commands)
+                    if (command[0] == "show" && !Show(*ctrl)) status = kExitCommandFailed;
+            }
+            std::fflush(stdout);
+        }
+    }
+    app.ExitInstance();
+    return status;
 }

@@ -9,7 +9,8 @@ build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALCYRIN_TESTS=OFF
 cmake --build "$build" -j"$(nproc)"
 
-if ! "$build/halcyrin-host" --data "$(pwd)/data/sample" "$@"; then
-  echo "run.sh: the host cannot run a job yet."
+if [ "$#" -gt 0 ]; then
+  exec "$build/halcyrin-host" "$@"
 fi
-exit 0
+# The sample project names price list 0 and currency 840 (data/sample/README.md).
+exec "$build/halcyrin-host" --data "$(pwd)/data/sample" --price-list 0 --currency 840

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/RunProgram.h"
+#include "support/Support.h"
+
+namespace {
+
+using testsupport::ProgramResult;
+using testsupport::RunProgram;
+
+const std::string kSample = HALCYRIN_SAMPLE_DATA;
+constexpr std::chrono::milliseconds kLimit{120000};
+
+ProgramResult Host(std::vector<std::string> args) {
+    args.insert(args.begin(), testsupport::HostProgramPath());
+    return RunProgram(args, kLimit, {{"ASAN_OPTIONS", "detect_leaks=1"}});
+}
+
+TEST(HostTest, ShowListsTheSampleProject) {
+    const ProgramResult run = Host({"--data", kSample, "--currency", "840", "--price-list", "0"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("site 1: Main office"), std::string::npos) << run.out;
+    for (const char* part : {"KS-2024", "KC-6", "KL-8F", "KA-200"}) EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+    EXPECT_NE(run.out.find("quantity 1"), std::string::npos);
+    // The line card sits under its chassis, one level deeper.
+    const size_t chassis = run.out.find("KC-6"), card = run.out.find("KL-8F");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_GT(card, chassis);
+    EXPECT_EQ(run.out.find("loading the catalog"), std::string::npos) << "progress is for standard error only";
+    EXPECT_NE(run.err.find("halcyrin-host: loading the catalog\xe2\x80\xa6"), std::string::npos) << run.err;
+
+    const ProgramResult quiet = Host({"--quiet", "--data", kSample, "show"});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, run.out);
+}
+
+TEST(HostTest, ExitStatusesNameWhatWentWrong) {
+    testsupport::TempDir folder;
+    folder.Write("notes.qzf", "just some text\n");
+    struct Case { std::vector<std::string> args; int status; const char* err; };
+    const Case cases[] = {
+        {{"--data", folder.File("missing")}, 3, "is missing"},
+        {{"--data", kSample, folder.File("none.qzf")}, 3, "is missing"},
+        {{"--data", folder.Path()}, 3, "initialization file"},
+        {{"--data", kSample, folder.File("notes.qzf")}, 4, ""},
+        {{"--frobnicate"}, 2, "unknown option --frobnicate"},
+        {{"--data", kSample, kSample + "/projects/sample.qzf", "show", "dance"}, 2, "unknown command dance"},
+        {{"--client-id"}, 2, "--client-id needs a value"},
+        {{"--client-id", "x1"}, 2, "needs a number"},
+    };
+    for (const Case& c : cases) {
+        const ProgramResult run = Host(c.args);
+        SCOPED_TRACE(c.args[0]);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.status == 2) {
+            EXPECT_EQ(run.err.rfind("usage: halcyrin-host", 0), 0u) << run.err;
+        }
+        if (c.status == 4) {
+            EXPECT_FALSE(run.err.empty()) << "the document's text";
+        }
+        EXPECT_EQ(run.out, "");
+    }
+    const ProgramResult help = Host({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: halcyrin-host", 0), 0u);
+}
+
+TEST(RunProgramTest, ReportsOutputStatusAndTheTimeLimit) {
+    const ProgramResult run = RunProgram({"/bin/sh", "-c", "echo out; echo err >&2; exit 7"}, kLimit);
+    EXPECT_EQ(run.out, "out\n");
+    EXPECT_EQ(run.err, "err\n");
+    EXPECT_EQ(run.status, 7);
+    const ProgramResult slow = RunProgram({"/bin/sleep", "30"}, std::chrono::milliseconds(200));
+    EXPECT_TRUE(slow.timedOut);
+    const ProgramResult none = RunProgram({"/no/such/program"}, kLimit);
+    EXPECT_NE(none.status, 0);
+}
+
+}  // namespace
