@@ -14,6 +14,7 @@
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
 #include "rules/MetaRule.h"
+#include "rules/RuleLogic.h"
 
 CProductSpecSet::CProductSpecSet() {
     // The default connection rule stays the first entry for the store's life.
