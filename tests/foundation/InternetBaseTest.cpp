@@ -319,9 +319,10 @@ TEST_F(InternetBaseTest, StalledServerEndsOnCancelAndOnTimeout) {
     const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(10, 'x');
     {
         RawResponder silent(headers, true);
-        // The user cancels once the server has answered and gone silent.
+        // The user cancels once the client has taken the answer's head and waits
+        // for the rest of the body.
         std::thread canceller([&silent] {
-            silent.WaitAnswered();
+            silent.WaitTaken();
             theApp.m_bCancelLoad = true;
         });
         CFileXML reader(kRawFlags, FILE_TYPE_NONE);
@@ -338,6 +339,8 @@ TEST_F(InternetBaseTest, StalledServerEndsOnCancelAndOnTimeout) {
         SetSettingOverride(L"RECEIVE_TIMEOUT", L"1");
         CFileXML reader(kRawFlags, FILE_TYPE_NONE);
         EXPECT_FALSE(m_client.DownloadToFileXML(W(silent.Url("x.mod")), reader));
+        // Its own timeout, not the server's close: the server holds the line still.
+        EXPECT_TRUE(silent.WaitAnswered());
         EXPECT_TRUE(silent.Holding());
         EXPECT_EQ(U(m_client.GetErrorText()), U(GetInternetErrorText(ERROR_INTERNET_TIMEOUT)));
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -494,14 +495,48 @@ bool RawResponder::WaitAnswered() const {
     return PollUntil([this] { return m_answered.load() > 0; });
 }
 
+namespace {
+
+// The send and receive queues of the loopback connection from one port to
+// another, as the kernel lists them: bytes not yet acknowledged by the peer,
+// and bytes received but not yet read by the program.
+bool TcpQueues(int local, int remote, unsigned long& tx, unsigned long& rx) {
+    std::istringstream table(ReadText("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        unsigned long localAddr = 0, remoteAddr = 0;
+        unsigned localPort = 0, remotePort = 0, state = 0;
+        if (std::sscanf(line.c_str(), " %*d: %lx:%x %lx:%x %x %lx:%lx", &localAddr, &localPort, &remoteAddr,
+                        &remotePort, &state, &tx, &rx) == 7 &&
+            int(localPort) == local && int(remotePort) == remote)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RawResponder::WaitTaken() const {
+    return WaitAnswered() && PollUntil([this] {
+               const int peer = m_peerPort.load();
+               unsigned long tx = 0, rx = 0, peerTx = 0, peerRx = 0;
+               return peer > 0 && TcpQueues(m_port, peer, tx, rx) && tx == 0 && TcpQueues(peer, m_port, peerTx, peerRx) &&
+                      peerRx == 0;
+           });
+}
+
 void RawResponder::Run() {
     // Bounded: at most 8 connections, 30 seconds in all.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!m_stop && m_connections < 8 && Clock::now() < deadline) {
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        m_peerPort = ntohs(peer.sin_port);
         ++m_connections;
         std::string request;
         char buffer[4096];

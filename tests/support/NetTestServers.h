@@ -137,6 +137,9 @@ public:
     int Connections() const { return m_connections.load(); }
     // Waits (bounded) until a connection got the bytes; false at the deadline.
     bool WaitAnswered() const;
+    // Waits (bounded) until the client has taken them too: delivered, and read
+    // from its socket by the client program, which is past the wait for them.
+    bool WaitTaken() const;
     // True while a connection that got the bytes is held silent: a client that
     // gave up then gave up on its own, not because the responder closed.
     bool Holding() const { return m_holding.load(); }
@@ -150,6 +153,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_answered{0};
+    std::atomic<int> m_peerPort{0};
     std::atomic<bool> m_holding{false};
     std::thread m_thread;
 };
