@@ -5,8 +5,8 @@
 
 #include <cwchar>
 
-#include "platform/base/MessageBox.h"
 #include "foundation/TextUtil.h"
+#include "platform/base/MessageBox.h"
 #include "rules/RuleLogic.h"
 #include "rules/RuleLogicInternal.h"
 
