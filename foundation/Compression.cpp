@@ -1,5 +1,6 @@
 #include "foundation/Compression.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/MessageBox.h"
 
@@ -21,6 +23,42 @@ void ShowZlibError(const wchar_t* format, int code, CString* errorText) {
     CString text = FormatString(format, code);
     if (errorText) *errorText = text;
     AfxMessageBox(text, MB_OK | MB_ICONSTOP | MB_TASKMODAL, L"Error");
+}
+
+// libdeflate needs the whole output room up front, and a zlib stream does not
+// say its inflated size: start at eight times the input (pages never written
+// cost nothing) and retry four times larger while the room was too small.
+constexpr size_t kFirstGuessFactor = 8;
+constexpr size_t kRetryFactor = 4;
+
+struct DecompressorDeleter {
+    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The whole stream in one call. False, with nothing held, for anything but a
+// clean stream within the limit: the zlib path then gives the code and text.
+bool InflateWhole(const uint8_t* data, size_t size, size_t limit, uint8_t*& out, size_t& outSize) {
+    thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor || data == nullptr || size < 2 || limit == 0) return false;
+    size_t capacity = size > limit / kFirstGuessFactor ? limit : std::max<size_t>(size * kFirstGuessFactor, 64);
+    for (;;) {
+        uint8_t* block = static_cast<uint8_t*>(std::malloc(capacity));
+        if (block == nullptr) return false;
+        size_t in = 0, got = 0;
+        const libdeflate_result rc =
+            libdeflate_zlib_decompress_ex(decompressor.get(), data, size, block, capacity, &in, &got);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            // Give back the room not written; the block stays when shrinking fails.
+            if (uint8_t* smaller = static_cast<uint8_t*>(std::realloc(block, got ? got : 1))) block = smaller;
+            out = block;
+            outSize = got;
+            return true;
+        }
+        std::free(block);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE || capacity >= limit) return false;
+        capacity = capacity > limit / kRetryFactor ? limit : capacity * kRetryFactor;
+    }
 }
 
 }  // namespace
@@ -81,7 +119,9 @@ int InflateBuffer(const uint8_t* data, size_t size, uint8_t*& out, size_t& outSi
     outSize = 0;
     const wchar_t* format = L"Error in zlib inflate function (error code %d).";
     const size_t limit = g_maxInflated.load();
+    if (InflateWhole(data, size, limit, out, outSize)) return Z_OK;
 
+    // The stream path: the codes and texts of a body that does not inflate.
     z_stream zs{};
     int rc = inflateInit(&zs);
     if (rc != Z_OK) {

@@ -16,7 +16,8 @@ int DeflateBuffer(const uint8_t* data, size_t size, uint8_t*& out, size_t& outSi
 // True when the bytes look like a zlib stream of ours: at least 3 bytes, 0x78 0x9C.
 bool IsDeflated(const uint8_t* data, size_t size);
 
-// Inflates one zlib stream. On failure (a zlib error, input that ends before the
+// Inflates one zlib stream, in one call through libdeflate when it is clean,
+// else through zlib's stream, which gives the code. On failure (a zlib error, input that ends before the
 // stream does, or output past the maximum size) shows "Error in zlib inflate
 // function (error code %d).", copies that text to *errorText when given and
 // returns the code; Z_OK (0) on success.
