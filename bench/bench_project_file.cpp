@@ -20,8 +20,6 @@
 #include <vector>
 
 #include "base/MessageBox.h"
-#include "catalog/Part.h"
-#include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
 #include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
@@ -92,24 +90,7 @@ struct Session {
         theApp.m_pUser = &user;
         theApp.m_pDeployment = &deployment;
         theApp.m_pDoc = &doc;
-        store.m_bSignalsLoaded = store.m_bCableTypesLoaded = store.m_bConnectorsLoaded = 1;
-        auto* part = new CPart;
-        part->m_nPartId = kProductId;
-        part->m_strPartNumber = L"AS-24";
-        store.m_parts.Add(part);
-        const std::string body = ProductBody();
-        CFileXML in(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, body.data(), body.size());
-        productfile::ProductBlocks blocks;
-        productfile::ReadProductBlocks(in, blocks);
-        for (CProduct* product : blocks.products.DetachAll()) {
-            store.m_products.Add(product);
-            store.CompleteProduct(product);
-            // The listing names the current version that a load binds to.
-            auto* entry = new CProductListing;
-            entry->m_nProductId = product->m_nProductId;
-            entry->m_nModelVer = product->m_nModelVer;
-            store.m_listing.Add(entry);
-        }
+        productfile::AddProducts(store, ProductBody(), kProductId, L"AS-24");
         doc.NewProject();
         CSiteDesignSet* set = doc.m_sites[0]->m_pDesignSet;
         CProduct* model = store.GetProduct(kProductId, 1);
