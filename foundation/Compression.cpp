@@ -10,6 +10,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "base/MessageBox.h"
 
 namespace {
@@ -26,10 +29,22 @@ void ShowZlibError(const wchar_t* format, int code, CString* errorText) {
 }
 
 // libdeflate needs the whole output room up front, and a zlib stream does not
-// say its inflated size: start at eight times the input (pages never written
+// say its inflated size: start at sixteen times the input (pages never written
 // cost nothing) and retry four times larger while the room was too small.
-constexpr size_t kFirstGuessFactor = 8;
+constexpr size_t kFirstGuessFactor = 16;
 constexpr size_t kRetryFactor = 4;
+
+// A large fresh block would otherwise be faulted in one small page at a time,
+// which costs about as much as the inflate itself.
+constexpr size_t kHugePageFrom = size_t(4) << 20;
+
+void PreferHugePages(uint8_t* block, size_t size) {
+    if (size < kHugePageFrom) return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (uintptr_t(block) + page - 1) & ~(page - 1);
+    const uintptr_t to = (uintptr_t(block) + size) & ~(page - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // a hint: failure is fine
+}
 
 struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
@@ -45,6 +60,7 @@ bool InflateWhole(const uint8_t* data, size_t size, size_t limit, uint8_t*& out,
     for (;;) {
         uint8_t* block = static_cast<uint8_t*>(std::malloc(capacity));
         if (block == nullptr) return false;
+        PreferHugePages(block, capacity);
         size_t in = 0, got = 0;
         const libdeflate_result rc =
             libdeflate_zlib_decompress_ex(decompressor.get(), data, size, block, capacity, &in, &got);
