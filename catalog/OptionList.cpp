@@ -2,7 +2,9 @@
 
 namespace {
 
-// The state every copy of an option starts in (see the copy constructor).
+// Shared options are in the state a fresh copy of them has (a copy starts
+// without text cache and buttons) and carry no run-time marks, which the
+// catalog refresh relies on when it finds them shared.
 bool StartsAsCopy(const CPropertyOption& option) {
     if (option.m_bEnabled != 1 || option.m_bExcluded != 0 || !option.m_textCache.empty()) return false;
     for (const CPropertyButton* button : option.m_buttons)
@@ -28,7 +30,7 @@ COptionList::Array& COptionList::Own() {
     if (!m_list) {
         m_list = std::make_shared<Array>();
     } else if (m_list.use_count() > 1) {
-        // Shared options are never changed, so they are still in a copy's first state.
+        // Shared options are never changed: the copy is what they were when shared.
         auto own = std::make_shared<Array>();
         CopyOwnedArray(*own, *m_list);
         m_list = std::move(own);
