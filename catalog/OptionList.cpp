@@ -15,10 +15,22 @@ bool StartsAsCopy(const CPropertyOption& option) {
 }  // namespace
 
 COptionList& COptionList::operator=(Array&& options) {
+    // An own array is kept, so that a pointer to it stays good.
+    if (m_list && m_list.use_count() == 1) {
+        *m_list = std::move(options);
+        return *this;
+    }
     auto list = std::make_shared<Array>();
     *list = std::move(options);
     m_list = std::move(list);
     return *this;
+}
+
+void COptionList::RemoveAll() {
+    if (m_list && m_list.use_count() == 1)
+        m_list->RemoveAll();
+    else
+        m_list.reset();
 }
 
 const COptionList::Array& COptionList::View() const {

@@ -125,7 +125,8 @@ private:
 // own copy, so each behaves as if it held a copy from the start. Read-only
 // passes go through the const members and keep the sharing. A pointer taken
 // from a const member may point into the shared options: it is not kept across
-// a non-const access of the same list.
+// a non-const access of the same list. The own array (Own, GetOptions) stays
+// the same object until the list is shared again and then changed.
 class COptionList {
 public:
     using Array = CTypedPtrArray<CPropertyOption>;
@@ -173,7 +174,7 @@ public:
     void InsertAt(int i, CPropertyOption* option) { Own().InsertAt(i, option); }
     void SetAt(int i, CPropertyOption* option) { Own().SetAt(i, option); }
     void RemoveAt(int i, int count = 1) { Own().RemoveAt(i, count); }
-    void RemoveAll() { m_list.reset(); }
+    void RemoveAll();
     CPropertyOption* Detach(int i) { return Own().Detach(i); }
     std::vector<CPropertyOption*> DetachAll() { return Own().DetachAll(); }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,12 +51,45 @@ struct DecompressorDeleter {
     void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
 };
 
+// One block per thread given back by a reader that is done with it, so that
+// reading file after file writes into memory already faulted in.
+constexpr size_t kReuseFrom = size_t(1) << 20;
+constexpr size_t kReuseUpTo = size_t(64) << 20;
+
+struct SpareBlock {
+    uint8_t* block = nullptr;
+    size_t size = 0;
+    ~SpareBlock() { std::free(block); }
+};
+
+SpareBlock& Spare() {
+    thread_local SpareBlock spare;
+    return spare;
+}
+
 // The whole stream in one call. False, with nothing held, for anything but a
 // clean stream within the limit: the zlib path then gives the code and text.
 bool InflateWhole(const uint8_t* data, size_t size, size_t limit, uint8_t*& out, size_t& outSize) {
     thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor || data == nullptr || size < 2 || limit == 0) return false;
+    SpareBlock& spare = Spare();
+    // The spare is tried where it has room for a plain text of twice the input.
+    if (spare.block != nullptr && spare.size <= limit && spare.size / 2 >= size) {
+        uint8_t* block = spare.block;
+        const size_t room = spare.size;
+        spare.block = nullptr;
+        spare.size = 0;
+        size_t in = 0, got = 0;
+        const libdeflate_result rc = libdeflate_zlib_decompress_ex(decompressor.get(), data, size, block, room, &in, &got);
+        if (rc == LIBDEFLATE_SUCCESS) {
+            out = block;  // the room past the text goes with it
+            outSize = got;
+            return true;
+        }
+        ReleaseBlock(block);
+        if (rc != LIBDEFLATE_INSUFFICIENT_SPACE) return false;
+    }
     size_t capacity = size > limit / kFirstGuessFactor ? limit : std::max<size_t>(size * kFirstGuessFactor, 64);
     for (;;) {
         uint8_t* block = static_cast<uint8_t*>(std::malloc(capacity));
@@ -78,6 +112,19 @@ bool InflateWhole(const uint8_t* data, size_t size, size_t limit, uint8_t*& out,
 }
 
 }  // namespace
+
+void ReleaseBlock(uint8_t* block) {
+    if (block == nullptr) return;
+    const size_t size = malloc_usable_size(block);
+    SpareBlock& spare = Spare();
+    if (size < kReuseFrom || size > kReuseUpTo || size <= spare.size) {
+        std::free(block);
+        return;
+    }
+    std::free(spare.block);
+    spare.block = block;
+    spare.size = size;
+}
 
 size_t SetMaxInflatedSize(size_t limit) { return g_maxInflated.exchange(limit); }
 size_t GetMaxInflatedSize() { return g_maxInflated.load(); }

@@ -24,6 +24,11 @@ bool IsDeflated(const uint8_t* data, size_t size);
 int InflateBuffer(const uint8_t* data, size_t size, uint8_t*& out, size_t& outSize, CString* errorText = nullptr);
 int InflateBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out, CString* errorText = nullptr);
 
+// Takes back a malloc'd block its holder is done with (a reader's buffer): the
+// thread keeps the largest one of a few megabytes for its next inflate, and
+// frees the others. Null is fine.
+void ReleaseBlock(uint8_t* block);
+
 // The largest inflated size accepted (4 GiB - 1 by default, the 32-bit size of a
 // buffer); tests lower it. Returns the previous limit.
 size_t SetMaxInflatedSize(size_t limit);

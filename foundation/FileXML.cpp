@@ -233,7 +233,7 @@ bool CFileXML::Start() {
         SetError(text);
         return false;
     }
-    std::free(m_pBuffer);
+    ReleaseBlock(m_pBuffer);
     m_pBuffer = inflated;
     m_nSize = inflatedLength;
     return true;
@@ -635,7 +635,7 @@ bool CFileXML::CheckFileType(int32_t expectedType, bool showBox, bool checkEmpty
 }
 
 void CFileXML::FreeBuffer() {
-    std::free(m_pBuffer);
+    ReleaseBlock(m_pBuffer);
     m_pBuffer = nullptr;
     if (m_pFile) {
         m_pFile->Abort();
