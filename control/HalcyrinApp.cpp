@@ -83,6 +83,14 @@ INT_PTR CHalcyrinApp::RunModal(CDialog* dlg) {
     return result;
 }
 
+BOOL CHalcyrinApp::PreTranslateMessage(MSG* msg) {
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_KEYUP) && msg->wParam >= VK_END && msg->wParam <= VK_DOWN) {
+        SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 namespace {
 CHalcyrinApp s_app;
 }  // namespace

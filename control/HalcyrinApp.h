@@ -33,6 +33,10 @@ public:
     // meanwhile is not the one enabled afterwards.
     INT_PTR RunModal(CDialog* dlg);
 
+    // The six navigation keys (End, Home and the arrows) are sent straight to
+    // their window and consumed, so a container cannot take them first.
+    BOOL PreTranslateMessage(MSG* msg);
+
     // ---- loader (Loader.cpp) ----
     // Starts the loader for the current control. A running loader of another
     // control is waited for (not cancelled) first; a finished one is joined.

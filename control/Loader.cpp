@@ -35,6 +35,12 @@ void ForEachRecord(CAppState& app, CFileXML& file, const char* tag, Read read) {
     }
 }
 
+// A missing file:// file "downloads" nothing without an error text: the reader
+// then still holds its expected type, but no bytes.
+bool IsEmptyReader(CFileXML& file, int32_t type) {
+    return file.CheckFileType(type, false, false) && !file.CheckFileType(type, false, true);
+}
+
 }  // namespace
 
 bool CHalcyrinApp::LoadListings() {
@@ -62,7 +68,7 @@ bool CHalcyrinApp::LoadListings() {
     if (options & OPT_ADDONS) {
         CFileXML file(kReaderFlags, FILE_TYPE_ADDONS);
         if (!LoadMiscFile(FormatString(L"addon_%i.mod", clientId), file) ||
-            !file.CheckFileType(FILE_TYPE_ADDONS, false, false)) {
+            !file.CheckFileType(FILE_TYPE_ADDONS, false, true)) {
             ReportLoaderMessage(L"ERROR: Could not load addon parts file.");
             return false;
         }
@@ -75,7 +81,7 @@ bool CHalcyrinApp::LoadListings() {
     if (!(options & OPT_NO_META_RULES)) {
         CFileXML file(kReaderFlags, FILE_TYPE_META_RULES);
         if (!LoadMiscFile(FormatString(L"meta_%i.mod", clientId), file) ||
-            !file.CheckFileType(FILE_TYPE_META_RULES, false, false)) {
+            !file.CheckFileType(FILE_TYPE_META_RULES, false, true)) {
             ReportLoaderMessage(L"ERROR: Could not load meta rule file.");
             return false;
         }
@@ -94,7 +100,7 @@ bool CHalcyrinApp::LoadListings() {
     };
     {
         CFileXML file(kReaderFlags, FILE_TYPE_DESIGN_RULES);
-        if (LoadMiscFile(FormatString(L"design_%i.mod", clientId), file)) {
+        if (LoadMiscFile(FormatString(L"design_%i.mod", clientId), file) && !IsEmptyReader(file, FILE_TYPE_DESIGN_RULES)) {
             if (!file.CheckFileType(FILE_TYPE_DESIGN_RULES, false, false)) {
                 ReportLoaderMessage(L"ERROR: Could not load design rule file.");
                 return false;
@@ -104,7 +110,7 @@ bool CHalcyrinApp::LoadListings() {
     }
     {
         CFileXML file(kReaderFlags, FILE_TYPE_DESIGN_RULES);
-        if (!LoadGlobalFile(L"design_0.mod", file) || !file.CheckFileType(FILE_TYPE_DESIGN_RULES, false, false)) {
+        if (!LoadGlobalFile(L"design_0.mod", file) || !file.CheckFileType(FILE_TYPE_DESIGN_RULES, false, true)) {
             ReportLoaderMessage(L"ERROR: Could not load WDQ design rule file.");
             return false;
         }
@@ -112,7 +118,7 @@ bool CHalcyrinApp::LoadListings() {
     }
     {
         CFileXML file(kReaderFlags, FILE_TYPE_CONNECTORS);
-        if (LoadGlobalFile(L"conn_0.mod", file) && file.CheckFileType(FILE_TYPE_CONNECTORS, false, false))
+        if (LoadGlobalFile(L"conn_0.mod", file) && file.CheckFileType(FILE_TYPE_CONNECTORS, false, true))
             ForEachRecord(*this, file, "CONNECTOR", [&](CFileXML& f) {
                 auto connector = std::make_unique<CConnector>();
                 connector->Read(f);
@@ -121,7 +127,7 @@ bool CHalcyrinApp::LoadListings() {
     }
     {
         CFileXML file(kReaderFlags, FILE_TYPE_PRODUCT_TYPES);
-        if (LoadGlobalFile(L"ptype_0.mod", file) && file.CheckFileType(FILE_TYPE_PRODUCT_TYPES, false, false))
+        if (LoadGlobalFile(L"ptype_0.mod", file) && file.CheckFileType(FILE_TYPE_PRODUCT_TYPES, false, true))
             ForEachRecord(*this, file, "PRODTYPE", [&](CFileXML& f) {
                 CProductType type;
                 while (f.NextTag("/PRODTYPE")) type.Exchange(f);

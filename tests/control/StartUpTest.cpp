@@ -10,6 +10,7 @@
 #include "foundation/Support.h"
 #include "platform/base/Settings.h"
 #include "platform/ui/AfxDialog.h"
+#include "platform/ui/AfxWnd.h"
 #include "support/Support.h"
 
 namespace {
@@ -186,6 +187,54 @@ TEST_F(StartUpTest, ExchangeStartsOnceAndSavesTheNineProperties) {
     EXPECT_EQ(boxes.TakeOne().text, L"ERROR: Ambient properties were not loaded correctly.");
 }
 
+TEST_F(StartUpTest, LoaderStopsAtTheFirstMissingFileItMustHave) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        uint32_t options;
+        std::vector<std::string> remove;  // below the data root
+        std::string wrongDesign;          // a client design file of another type
+        const wchar_t* text;              // the one queued text, or null
+        bool connectors;                  // the connectors were reached
+    };
+    const Case cases[] = {
+        {"all there", 0, {}, "", nullptr, true},
+        {"add-on file missing", 0x1000, {}, "", L"ERROR: Could not load addon parts file.", false},
+        {"meta rules missing", 0, {"cache/misc/meta_7.mod"}, "", L"ERROR: Could not load meta rule file.", false},
+        {"meta rules not asked", 0x8000, {"cache/misc/meta_7.mod"}, "", nullptr, true},
+        {"client design of another type", 0, {}, "yes", L"ERROR: Could not load design rule file.", false},
+        {"global design missing", 0, {"global/0/Wdq/misc/design_0.mod"}, "", L"ERROR: Could not load WDQ design rule file.", false},
+        {"connectors missing", 0, {"global/0/Wdq/misc/conn_0.mod"}, "", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_root.File("cache"));
+        fs::remove_all(m_root.File("global"));
+        fs::create_directories(m_root.File("cache/misc"));
+        fs::copy(kSample + "/global", m_root.File("global"), fs::copy_options::recursive);
+        fs::copy_file(kSample + "/cache/misc/prdlsthcy_1.mod", m_root.File("cache/misc/prdlsthcy_7.mod"));
+        fs::copy_file(kSample + "/cache/misc/meta_1.mod", m_root.File("cache/misc/meta_7.mod"));
+        if (!c.wrongDesign.empty())
+            fs::copy_file(kSample + "/cache/misc/prdlsthcy_1.mod", m_root.File("cache/misc/design_7.mod"));
+        for (const std::string& file : c.remove) fs::remove(m_root.File(file));
+        WriteInit("");
+        testsupport::MessageBoxRecorder boxes;
+        CHalcyrinCtrl& ctrl = Load(7, c.options);
+        GetHalcyrinApp().FinishLoader();
+        const std::deque<CString> texts = ctrl.TakeLoaderMessages();
+        if (c.text) {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0], c.text);
+        } else {
+            EXPECT_TRUE(texts.empty()) << texts.front().ToUtf8();
+        }
+        EXPECT_GT(ctrl.m_pProductSpecSet->m_listing.GetSize(), 0);
+        EXPECT_EQ(ctrl.m_pProductSpecSet->m_connectors.GetSize() > 0, c.connectors);
+        EXPECT_EQ(boxes.Count(), 0u);
+        m_ctrls.clear();
+    }
+}
+
 class RecordingSite : public IOleClientSite, public IOleInPlaceFrame {
 public:
     IOleInPlaceFrame* GetContainerFrame() override { return this; }
@@ -241,6 +290,34 @@ TEST_F(StartUpTest, TwoControlsEachCarryTheirOwnState) {
     EXPECT_EQ(theApp.m_pSupport, nullptr);
     EXPECT_EQ(theApp.m_pProductSpecSet, nullptr);
     EXPECT_EQ(CString(theApp.m_szCacheUrl), L"");
+}
+
+}  // namespace
+
+namespace {
+
+class KeyLogWnd : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_KEYDOWN) keys.push_back(UINT(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<UINT> keys;
+};
+
+TEST(PreTranslateTest, NavigationKeysGoStraightToTheirWindow) {
+    KeyLogWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), L"List", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr));
+    MSG down;
+    down.hwnd = wnd.m_hWnd;
+    down.message = WM_KEYDOWN;
+    down.wParam = VK_DOWN;
+    EXPECT_TRUE(GetHalcyrinApp().PreTranslateMessage(&down));
+    MSG letter = down;
+    letter.wParam = 'A';
+    EXPECT_FALSE(GetHalcyrinApp().PreTranslateMessage(&letter)) << "other keys go on to the framework";
+    EXPECT_EQ(wnd.keys, std::vector<UINT>{VK_DOWN});
+    wnd.DestroyWindow();
 }
 
 }  // namespace
