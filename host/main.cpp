@@ -157,6 +157,13 @@ bool Show(CHalcyrinCtrl& ctrl) {
     return true;
 }
 
+// The texts the control kept for its window, as boxes would show them.
+void PrintQueuedTexts(CHalcyrinCtrl& ctrl) {
+    const CString caption = GetHalcyrinApp().m_pszAppName;
+    for (const CString& text : ctrl.TakeLoaderMessages())
+        std::fprintf(stderr, "%s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -212,19 +219,21 @@ int main(int argc, char** argv) {
         if (!opts.quiet) std::fprintf(stderr, "halcyrin-host: loading the catalog\u2026\n");
         ctrl->LoadFromBag(&bag);
         app.FinishLoader();
-        const CString caption = app.m_pszAppName;
-        for (const CString& text : ctrl->TakeLoaderMessages())
-            std::fprintf(stderr, "%s: %s\n", caption.ToUtf8().c_str(), text.ToUtf8().c_str());
+        PrintQueuedTexts(*ctrl);
         if (!ctrl->m_bStartupComplete) {
             std::fprintf(stderr, "halcyrin-host: the control did not start\n");
             status = kExitNoStartUp;
         } else {
             app.SetCurrentControl(ctrl.get());
-            if (!ctrl->m_pDoc->OpenFile(CString(project))) {
+            const bool opened = ctrl->m_pDoc->OpenFile(CString(project));
+            PrintQueuedTexts(*ctrl);
+            if (!opened) {
                 status = kExitProjectRefused;
             } else {
-                for (const auto& command : opts.commands)
+                for (const auto& command : opts.commands) {
                     if (command[0] == "show" && !Show(*ctrl)) status = kExitCommandFailed;
+                    PrintQueuedTexts(*ctrl);
+                }
             }
             std::fflush(stdout);
         }

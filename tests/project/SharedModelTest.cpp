@@ -7,13 +7,13 @@
 #include <string>
 
 #include "catalog/ProductStore.h"
-#include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
-#include "control/User.h"
+#include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "rules/RuleLogic.h"
 #include "support/Support.h"
