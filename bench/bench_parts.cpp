@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "AllocationCount.h"
+#include "BenchTiming.h"
 #include "ReadAgainstInflate.h"
 #include "catalog/Part.h"
 #include "foundation/FileXML.h"
 #include "platform/base/Array.h"
-#include "AllocationCount.h"
-#include "BenchTiming.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "catalog/Part.h"
-#include "platform/base/Array.h"
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
