@@ -22,6 +22,7 @@
 
 class CBitmap;
 class CChassisView;
+class CConnection;
 class CProduct;
 class CSiteDesignSet;
 
@@ -165,6 +166,8 @@ public:
     // ---- end rule pipeline ----
 
     bool IsPathEndpoint() const;
+    // Neither a user-defined item, a path endpoint nor pass-through: a real end of a connection.
+    bool IsConnectionEndpoint() const;
     bool IsAccessPoint() const { return (m_dwPartFlags & PARTFLAG_WIFI) != 0; }
 
     // --- owned and referenced lists ---
@@ -185,6 +188,7 @@ public:
     CValueArray m_consumablesProvided;
     CValueArray m_consumablesUsed;
     CTypedPtrArray<CPort> m_internalPortPairs;
+    std::vector<CConnection*> m_attachedCables;  // connections whose cable this item counts; not owned
 
     // --- identity, placement and state ---
     int32_t m_nEquipmentId = 0;
