@@ -44,8 +44,6 @@ protected:
         SiteFixture::SetUp();
         UseRoot(ConnectionStoreRoot(), testsupport::TestDataPath(""));
         m_store->m_bConnectorsLoaded = m_store->m_bCableTypesLoaded = 1;
-        m_store->m_connectionRules.Add(new CConnectionRule);  // the working record
-        m_store->m_connectionRules[0]->Reset(2);
         OpenDocument();
         m_doc->m_pSystem = new CSystem;
         auto* site = new CSite(&CTestDesignSet::Make);
