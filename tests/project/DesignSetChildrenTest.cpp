@@ -144,6 +144,22 @@ TEST_F(ChildCountTest, CountingAddingAndRemovingChildren) {
     EXPECT_EQ(Count(kCard), 0);
 }
 
+// A copy's new child patterns after the pattern's child of that number and takes the copy's label number.
+TEST_F(ChildCountTest, APatternedParentsChildrenFollowThePattern) {
+    CEquipment* pattern = Add(kBondCard);
+    CEquipment* copy = Place(kBondCard, 40);
+    copy->m_nPatternAfterId = pattern->m_nEquipmentId;
+    copy->m_nLabelNumber = 5;
+    EXPECT_EQ(m_set->SetChildProductCount(copy, kFan, 1), 0);
+    const CEquipment* patternChild = m_set->FindItemByParent(pattern->m_nEquipmentId, kFan, 1);
+    const CEquipment* child = m_set->FindItemByParent(40, kFan, 1);
+    ASSERT_NE(patternChild, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->m_nPatternAfterId, patternChild->m_nEquipmentId);
+    EXPECT_EQ(child->m_nBondType, BONDTYPE_REMOVED_WITH_PARENT);  // from the definition
+    EXPECT_EQ(U(child->GetPropertyText(SYSPROP_ID_NUMBER, false)), "5");
+}
+
 TEST_F(ChildCountTest, AMergedPluginAskingForItsOwnProductGetsNothing) {
     testsupport::MessageBoxRecorder boxes;
     CEquipment* chassis = Place(kChassis, 1);

@@ -31,6 +31,15 @@ TEST_F(RevalidateTest, ANewModelPartReplacesThePart) {
     EXPECT_EQ(card->m_fPowerTotal, 0);
     EXPECT_EQ(U(card->m_strPartNumber), "LC-8");
 
+    // The model now names another part.
+    card->m_pModel->m_nPartId = kBondPart;
+    card->m_nSecondPartId = 0;
+    EXPECT_TRUE(card->RevalidateAgainstModel());
+    EXPECT_EQ(card->m_nPartId, kBondPart);
+    EXPECT_EQ(U(card->m_strPartNumber), "BC-1");
+    card->m_pModel->m_nPartId = kCardPart;
+    card->RevalidateAgainstModel();
+
     // The run-time state goes, and that alone is no change.
     card->m_strRuleMessage = L"m";
     card->m_strPartSubstitution = L"1,2|";
