@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint32_t kLowHalf = 0xFFFF;  // generated ids count in the header's low 16 bits
+
 bool IsHeader(const CProperty* p) { return (p->m_dwFlags2 & PROPFLAG2_GROUP_HEADER) != 0; }
 bool IsSlotList(const CProperty* p) { return (p->m_dwFlags2 & PROPFLAG2_SLOT_LIST) != 0; }
 bool IsCount(const CProperty* p) { return (p->m_dwFlags2 & PROPFLAG2_GENERATED_COUNT) != 0; }
@@ -105,12 +107,13 @@ void CEquipment::ExpandGeneratedProperties(CProperty* header, bool expandedOnly,
         if (firstSlot >= 0 && !haveCounts) {
             uint32_t largest = 0;
             for (const CProperty* p : m_properties)
-                if (!IsReservedId(p->m_nPropertyId)) largest = std::max(largest, PortKeyPort(uint32_t(p->m_nPropertyId)));
+                if (!IsReservedId(p->m_nPropertyId)) largest = std::max(largest, uint32_t(p->m_nPropertyId) & kLowHalf);
             const CProperty* source = m_properties[firstSlot];
-            const uint32_t high = uint32_t(header->m_nPropertyId) >> 16 << 16;
+            const uint32_t high = uint32_t(header->m_nPropertyId) & ~kLowHalf;
             int at = firstSlot;
             for (const CPropertyOption* option : source->m_options) {
                 if (option->m_strLabel.CompareNoCase(L"none") == 0) continue;
+                if (largest >= kLowHalf) break;  // the ids would leave the header's half
                 m_properties.InsertAt(at++, MakeCountProperty(*header, *option, int32_t(high | ++largest)));
             }
             ApplySlotCountProperty(nullptr);
