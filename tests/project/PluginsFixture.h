@@ -3,9 +3,9 @@
 // whose design set is the scriptable test design set, with real validations:
 // a chassis of four slots (slot 4 closed; slot traffic writes its property 5),
 // a line card (a slot-side port, a sub-slot, eight like ports), a card with a
-// child removed with it, a stand-alone module, a slot-configured chassis (a
-// header, eight slot lists on ports 1-8) and two pairs of products that name
-// each other as children.
+// child removed with it, a stand-alone module, an access point with two
+// radios, a slot-configured chassis (a header, eight slot lists on ports 1-8)
+// and two pairs of products that name each other as children.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,7 @@ constexpr int32_t kNestA = 2097307;        // child kNestB, QUANTITY 0; rule CHI
 constexpr int32_t kNestB = 2097308;        // child kNestA, QUANTITY 0; rule CHILDQTY kNestA = 1
 constexpr int32_t kNestC = 2097309;        // child kNestD, QUANTITY 1
 constexpr int32_t kNestD = 2097310;        // child kNestC, QUANTITY 1
+constexpr int32_t kAccessPoint = 2097311;  // its part has wifi data sets of bands 1 and 2: two radios
 constexpr int32_t kCardPart = 2097320;
 constexpr int32_t kBondPart = 2097321;
 constexpr int32_t kAntennaPart = 2097322;
@@ -44,7 +45,7 @@ constexpr int32_t kSupplyPart = 2097323;
 inline const testsupport::FixtureCatalog kCatalog{
     "project/plugins_store",
     "part_2003xx.mod",
-    {kChassis, kCard, kBondCard, kModule, kFan, kSlotChassis, kNestA, kNestB, kNestC, kNestD}};
+    {kChassis, kCard, kBondCard, kModule, kFan, kSlotChassis, kNestA, kNestB, kNestC, kNestD, kAccessPoint}};
 
 class PluginsFixture : public testsupport::SiteFixture<testsupport::CatalogFixture, CTestDesignSet> {
 protected:

@@ -211,10 +211,10 @@ TEST_F(CopyAspectsTest, PluginsAreReorderedAndCopiedSlotBySlot) {
 }
 
 TEST_F(CopyAspectsTest, RadiosWhenBothHaveAsManyAndAddonsWithTheirStatusFlags) {
-    CEquipment* source = Place(kFan, 1);
-    CEquipment* target = Place(kFan, 2);
-    for (CEquipment* item : {source, target})
-        for (int32_t band : {1, 2}) item->m_radios.Add(new CRadioData(item, band, band));
+    CEquipment* source = Add(kAccessPoint);
+    CEquipment* target = Add(kAccessPoint);
+    ASSERT_EQ(source->m_radios.GetSize(), 2);
+    ASSERT_EQ(target->m_radios.GetSize(), 2);
     source->m_radios[1]->m_nChannel = 36;
     source->SetPropertyById(SYSPROP_MOUNTING, CString(), L"6");
     target->CopyAspects(COPYASPECT_RADIOS, source, nullptr, false);
