@@ -183,6 +183,7 @@ public:
     CEquipment* m_pOwningPlugin;  // the plug-in a collected port comes from
     CEquipment* m_pPlugin;        // the module plugged into a slot port
     CPort* m_pChildPort;          // the module's port this port leads to
+    CPort* m_pSlotPort;           // on a plug-in's slot-side port: the slot it sits in
     CConnection* m_pConnection;
     int32_t m_nUplinkState;       // product 9: 1 or 3 when built from its properties
 

@@ -21,7 +21,3 @@ int CSiteDesignSet::ApplyMacroRules(CEquipment*, uint32_t) { return RULE_RESULT_
 
 void CSiteDesignSet::ApplyConsumableRules(int) {}
 
-// Synced sets: nothing is copied and no copy is made or removed yet.
-void CSiteDesignSet::PropagateToSyncedSet(uint32_t, CEquipment*, CProperty*) {}
-
-void CSiteDesignSet::ResizeSyncedSet(CEquipment*, int32_t) {}

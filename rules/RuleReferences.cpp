@@ -557,7 +557,9 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
             property->m_dwFlags2 &= ~flags2;
             property->m_dwPropFlagsDef &= ~def;
         }
-        // The generated properties are expanded again with the generated-property work.
+        // 0x8 takes the group of a header down (FLAGT) or up (FLAGF) again.
+        if ((v & 0x8) && owner && (set == ((property->m_dwPropFlagsDef & PROPFLAGDEF_GROUP_EXPANDED) != 0)))
+            owner->ExpandGeneratedProperties(property, false, false);
         break;
     }
     case KW_PROP_TOK:
@@ -674,13 +676,11 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
                                                    : item->m_fPartDepth);
         return;
     case KW_CHILDQTY:
-        if (item && read && item->m_pDesignSet) {
-            int count = 0;
-            for (CEquipment* e : item->m_pDesignSet->m_equipment)
-                if (e && e->m_nParent == item->m_nEquipmentId && e->m_nProductId == n) ++count;
-            WriteInt(value, count);
-        }
-        // A wanted count comes with the child-count upkeep.
+        if (item == nullptr || item->m_pDesignSet == nullptr) return;
+        if (read)
+            WriteInt(value, item->m_pDesignSet->SetChildProductCount(item, n, -1));
+        else
+            item->m_pDesignSet->SetChildProductCount(item, n, int(ReadInt32(value.GetString())));
         return;
     case KW_INTQTYMULT:
         if (item && mode == RULE_MODE_APPLY) item->m_wItemQuantity = uint16_t(ReadInt32(value.GetString()));

@@ -146,12 +146,17 @@ protected:
         ASSERT_NE(chassis, nullptr);
         ASSERT_NE(set->AddEquipment(Model(equiptest::kPlugin), chassis, ADDEQUIP_PLUGIN, 0, 0, nullptr, 0, CString()),
                   nullptr);
-        // Two wifi data sets (2.4 and 5 GHz) of the access point's model give it two radios.
+        // Two wifi data sets (2.4 and 5 GHz) of the access point's part give it two radios;
+        // a reopened item takes its part again from the catalog.
+        CPart* apPart = m_store->GetPart(Model(equiptest::kAccessPoint)->m_nPartId);
+        ASSERT_NE(apPart, nullptr);
         for (uint32_t band : {1u, 2u}) {
-            auto* data = new CWifiData;
-            data->m_nDataId = int32_t(band);
-            data->m_dwParams = band;
-            Model(equiptest::kAccessPoint)->m_wifiData.Add(data);
+            for (CPart* part : {static_cast<CPart*>(Model(equiptest::kAccessPoint)), apPart}) {
+                auto* data = new CWifiData;
+                data->m_nDataId = int32_t(band);
+                data->m_dwParams = band;
+                part->m_wifiData.Add(data);
+            }
         }
         CEquipment* ap = set->AddEquipment(Model(equiptest::kAccessPoint), nullptr, 0, 0, 0, nullptr, 0, CString());
         ASSERT_NE(ap, nullptr);
