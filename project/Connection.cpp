@@ -574,10 +574,27 @@ CConnection* CConnectionArray::GetAt(int index, bool raw) {
 void CConnectionArray::Add(CConnection* connection) {
     ClearFunctional();
     m_stored.Add(connection);
+    ++m_nChanges;
 }
 
 void CConnectionArray::RemoveAt(int index) {
     if (index < 0 || index >= m_stored.GetSize()) return;
     ClearFunctional();
     m_stored.RemoveAt(index);
+    ++m_nChanges;
+}
+
+CConnectionSnapshot::CConnectionSnapshot(const CConnectionArray& list)
+    : m_list(list), m_items(list.m_stored.begin(), list.m_stored.end()), m_nSeen(list.m_nChanges) {}
+
+bool CConnectionSnapshot::IsStored(const CConnection* connection) {
+    // Until the list changes every entry is still there; after a change one pass finds who is.
+    if (m_list.m_nChanges == m_nSeen && !m_bBuilt) return true;
+    if (m_list.m_nChanges != m_nSeen || !m_bBuilt) {
+        m_present.clear();
+        m_present.insert(m_list.m_stored.begin(), m_list.m_stored.end());
+        m_nSeen = m_list.m_nChanges;
+        m_bBuilt = true;
+    }
+    return m_present.count(connection) != 0;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Array.h"
@@ -185,6 +186,7 @@ public:
     void Invalidate() { m_bFunctionalCurrent = 0; }
 
     CTypedPtrArray<CConnection> m_stored;
+    uint32_t m_nChanges = 0;  // counts every change of the stored list
     std::vector<CConnection*> m_functional;  // stored ones (mark 1) and made ones (marks 2, 3, owned)
     uint8_t m_bFunctionalCurrent = 0;
 
@@ -196,6 +198,22 @@ private:
 // The port's key on the end item: the high half names the plug-in owning the
 // port, 0 for the item itself.
 int32_t PortKeyOnItem(const CEquipment* item, const CPort* port);
+
+// The stored connections at one moment, for walks whose steps may remove
+// connections: an entry that left the stored list is skipped.
+class CConnectionSnapshot {
+public:
+    explicit CConnectionSnapshot(const CConnectionArray& list);
+    const std::vector<CConnection*>& Items() const { return m_items; }
+    bool IsStored(const CConnection* connection);
+
+private:
+    const CConnectionArray& m_list;
+    std::vector<CConnection*> m_items;
+    std::unordered_set<const CConnection*> m_present;
+    uint32_t m_nSeen;
+    bool m_bBuilt = false;
+};
 
 // Whether the open project's header asks for the functional view.
 bool IsFunctionalViewOn();

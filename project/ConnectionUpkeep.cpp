@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 #include "catalog/Port.h"
 #include "catalog/ProductStore.h"
@@ -25,6 +26,28 @@ namespace {
 constexpr double kKilometresPerMile = 1.609344;
 // Paths may lead from site to site and back without end in project text.
 constexpr int kMaxPathHops = 256;
+
+// The top-level items by id (the first of an id), rebuilt after a change.
+class CTopLevelIndex {
+public:
+    explicit CTopLevelIndex(const CSiteDesignSet& set) : m_set(set) {}
+    CEquipment* Find(int32_t id) {
+        if (!m_built) {
+            m_items.clear();
+            for (CEquipment* item : m_set.m_equipment)
+                if (item) m_items.emplace(item->m_nEquipmentId, item);
+            m_built = true;
+        }
+        const auto found = m_items.find(id);
+        return found == m_items.end() ? nullptr : found->second;
+    }
+    void Invalidate() { m_built = false; }
+
+private:
+    const CSiteDesignSet& m_set;
+    std::unordered_map<int32_t, CEquipment*> m_items;
+    bool m_built = false;
+};
 
 void Forget(CConnection* connection, CPort* port) {
     if (port && port->m_pConnection == connection) port->ClearConnection();
@@ -180,12 +203,13 @@ bool CSiteDesignSet::RebuildConnectionPorts(CConnection* connection, int32_t equ
 
 void CSiteDesignSet::RemoveDanglingConnections() {
     if (m_nSuspendCount != 0) return;
-    const std::vector<CConnection*> snapshot(m_connections.m_stored.begin(), m_connections.m_stored.end());
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    CConnectionSnapshot snapshot(m_connections);
+    CTopLevelIndex items(*this);
+    for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
-        if (m_connections.Find(connection) < 0) continue;
-        CEquipment* itemA = FindEquipmentById(connection->m_nEquipIdA, false);
-        CEquipment* itemB = FindEquipmentById(connection->m_nEquipIdB, false);
+        if (!snapshot.IsStored(connection)) continue;
+        CEquipment* itemA = items.Find(connection->m_nEquipIdA);
+        CEquipment* itemB = items.Find(connection->m_nEquipIdB);
         auto needsWork = [&](CEquipment* item, CPort*& port, uint16_t flag) {
             if (item == nullptr) return false;
             if (port == nullptr || item->m_ports.Find(port) < 0) {
@@ -230,6 +254,9 @@ void CSiteDesignSet::RemoveDanglingConnections() {
         connection->m_wEndFlags = 0;
         if (itemA == nullptr) connection->m_pItemA = nullptr, connection->m_pPortA = nullptr;
         if (itemB == nullptr) connection->m_pItemB = nullptr, connection->m_pPortB = nullptr;
-        if (remove || itemA == nullptr || itemB == nullptr) RemoveConnection(connection, nullptr);
+        if (remove || itemA == nullptr || itemB == nullptr) {
+            RemoveConnection(connection, nullptr);
+            items.Invalidate();  // a removal may re-validate and change the items
+        }
     }
 }

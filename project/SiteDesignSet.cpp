@@ -163,10 +163,10 @@ namespace {
 // The lines of connections that could not be restored go to the load notes,
 // so that later checks cannot wipe them.
 void RelinkConnections(CSiteDesignSet& set) {
-    const std::vector<CConnection*> snapshot(set.m_connections.m_stored.begin(), set.m_connections.m_stored.end());
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    CConnectionSnapshot snapshot(set.m_connections);
+    for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
-        if (set.m_connections.Find(connection) < 0) continue;
+        if (!snapshot.IsStored(connection)) continue;
         if (!connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
     }
     set.m_strLoadNotes += set.m_strConnectionMessage;

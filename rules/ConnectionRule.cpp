@@ -159,10 +159,10 @@ bool CConnectionRule::MatchPath(const CConnection& connection) const {
 
 void CSiteDesignSet::CheckConnectionIssues(CEquipment* item, int) {
     CProductSpecSet* store = theApp.m_pProductSpecSet;
-    const std::vector<CConnection*> snapshot(m_connections.m_stored.begin(), m_connections.m_stored.end());
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) {
+    CConnectionSnapshot snapshot(m_connections);
+    for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
-        if (m_connections.Find(connection) < 0) continue;
+        if (!snapshot.IsStored(connection)) continue;
         if (item && connection->m_pItemA != item && connection->m_pItemB != item) continue;
         CPort* portA = connection->m_pPortA;
         CPort* portB = connection->m_pPortB;

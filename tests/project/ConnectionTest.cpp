@@ -378,4 +378,25 @@ TEST_F(Upkeep, AFlaggedEndWithoutAnEquivalentPortIsRemoved) {
     EXPECT_FALSE(PortOf(a, 1)->m_bConnected);
 }
 
+TEST_F(Upkeep, ARebuildEndsOnAFallbackCycle) {
+    CEquipment* a = Place(kSwitch, 1);
+    CEquipment* b = Place(kSwitch, 2);
+    PortOf(a, 1)->m_nActiveId = 1;
+    CSignalCore* copper = m_store->FindCoreSignal(kCopperSignal);
+    ASSERT_NE(copper, nullptr);
+    CSignalCore* fibre = m_store->FindCoreSignal(5002);
+    ASSERT_NE(fibre, nullptr);
+    for (int32_t fallback : {kCopperSignal, 5002}) {  // A -> A, then A -> B -> A
+        copper->m_nFallback = fallback;
+        fibre->m_nFallback = kCopperSignal;
+        CConnection* connection = Link(a, 1, b, 1);
+        // End B moves to an item that does not exist: no traffic finds a port.
+        EXPECT_FALSE(m_set->RebuildConnectionPorts(connection, 1, 0, 1, 77, 0, 3));
+        EXPECT_EQ(connection->m_nPortIdA, 0);
+        EXPECT_EQ(connection->m_nPortIdB, 0);
+        EXPECT_FALSE(PortOf(a, 1)->m_bConnected);
+        m_set->RemoveConnection(connection, nullptr);
+    }
+}
+
 }  // namespace
