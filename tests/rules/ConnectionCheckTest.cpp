@@ -12,6 +12,7 @@
 #include "foundation/Units.h"
 #include "project/Path.h"
 #include "rules/ConnectionRule.h"
+#include "rules/RuleLogic.h"
 
 namespace {
 
@@ -323,6 +324,31 @@ TEST_F(ConnectionCheck, PortTrafficConditions) {
     bare->m_dwEquipFlags2 |= EQUIPFLAG2_RECHECK_CONNECTIONS;
     EXPECT_FALSE(m_set->CheckPortTrafficConditions(bare));
     EXPECT_FALSE(bare->m_dwEquipFlags2 & EQUIPFLAG2_RECHECK_CONNECTIONS);
+}
+
+TEST_F(ConnectionCheck, PortFieldsReadRealConnections) {
+    auto read = [this](const wchar_t* reference, CEquipment* on) {
+        CRuleLogic& logic = m_set->m_ruleLogic;
+        logic.SetContext(on);
+        CString value;
+        logic.AccessField(reference, value, RULE_MODE_READ);
+        logic.SetContext(nullptr);
+        return U(value);
+    };
+    EXPECT_EQ(read(L"$PORT5.CBL_LEN$", m_a), "3.000000");  // no connection: the included cable
+    EXPECT_EQ(read(L"$PORT1.CBL_LEN$", m_a), "");
+    EXPECT_EQ(read(L"$PORT1.PARTID_L$", m_a), "");
+    CConnection* connection = Link(m_a, 1, m_b, 1);
+    connection->m_dwFlags = CONNFLAG_USER_LENGTH | CONNFLAG_CABLE_IS_PART;
+    connection->m_fLength = 12.5;
+    connection->m_nCableId = 4242;
+    EXPECT_EQ(read(L"$PORT1.CBL_LEN$", m_a), "12.500000");
+    EXPECT_EQ(read(L"$PORT1.PARTID$", m_a), "4242");
+    m_b->m_nPartId = 321;
+    EXPECT_EQ(read(L"$PORT1.PARTID_L$", m_a), "321");
+    EXPECT_EQ(read(L"$PORT1.PARTID_F$", m_a), "321");  // the far port is the item's own
+    PortOf(m_a, 1)->m_nActiveId = 1;
+    EXPECT_EQ(read(L"$PORT1.CORESIG$", m_a), std::to_string(kCopperSignal));
 }
 
 }  // namespace
