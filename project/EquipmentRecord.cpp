@@ -58,7 +58,7 @@ constexpr int32_t kAntennaParts[] = {
     211917756, 211917759, 211917760, 211917761, 211917758, 211965280, 211922985, 211917741,
     211917742, 211917744, 211917745, 211917746, 211917747, 211917748, 211917753, 211917754,
     211917757, 211931318, 211917762, 211917763, 211917764, 211965281, 211965282};
-constexpr uint32_t kAntennaOptionAccessories = 0x1 | 0x2;
+constexpr uint32_t kAntennaOptionAccessories = OPTACC_ADD_TO_CURRENT | OPTACC_OWN_ONLY;
 const wchar_t* const kAntennaNote =
     L"   - Some Pellu AP antenna selections could not be migrated. These antennas were added as misc parts "
     L"sublined to the APs.\n";

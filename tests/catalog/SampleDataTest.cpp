@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "StoreTestUtil.h"
 #include "catalog/Cable.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Connector.h"
@@ -29,7 +30,6 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/Consumable.h"
-#include "StoreTestUtil.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;
@@ -314,6 +314,20 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
             EXPECT_EQ(set->FindEquipmentById(expected.id, false), item) << expected.id;
         }
     }
+
+    // The chassis's slot configuration has its count properties again, one per card, before the slot lists.
+    const CEquipment* chassis = set->FindEquipmentById(2, false);
+    const int header = chassis->m_properties.Find(chassis->FindProperty(10));
+    ASSERT_GE(header, 0);
+    const wchar_t* cards[] = {L"KL-8F", L"KL-24T", L"KS-SUP"};
+    for (int k = 0; k < 3; ++k) {
+        const CProperty* count = chassis->m_properties[header + 1 + k];
+        EXPECT_EQ(count->m_nPropertyId, 17 + k);
+        EXPECT_EQ(count->m_strLabel, cards[k]);
+        EXPECT_EQ(count->m_nClientId, 10);
+        EXPECT_EQ(count->m_strValue, L"0");
+    }
+    EXPECT_EQ(chassis->m_properties[header + 4], chassis->FindProperty(11));
 
     doc.reset();
     theApp.m_pDoc = nullptr;
