@@ -47,9 +47,10 @@ public:
     bool NextTag(const char* endTag = nullptr);
     bool IsTag(const char* name) const {
         // Inline: every accessor of a record's chain asks this for every tag.
+        // The whole tag: a NUL inside its name never matches the shorter name.
         const char* tag = m_szTag;
         while (*tag != 0 && *tag == *name) ++tag, ++name;
-        return *tag == *name;
+        return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
     }
     uint32_t FindCloseTag(const char* name);
     void ReadValue(const char* name);

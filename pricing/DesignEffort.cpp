@@ -73,6 +73,24 @@ std::vector<Span> ScanElements(const std::string& bytes, size_t from, size_t to)
     return spans;
 }
 
+// Whole elements one after another, white space between: no element left
+// open, no stray '<' and no odd name, so that edits land where they belong.
+bool ScansCleanly(const std::string& bytes, const std::vector<Span>& spans) {
+    auto blank = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ' && bytes[i] != '\t') return false;
+        return true;
+    };
+    size_t at = 0;
+    for (const Span& span : spans) {
+        if (!blank(at, span.start) || span.valueEnd == span.end) return false;
+        for (const char c : span.name)
+            if (c == '<' || c == '\0' || c == ' ' || c == '\n' || c == '\r' || c == '\t') return false;
+        at = span.end;
+    }
+    return blank(at, bytes.size());
+}
+
 // Text for [start, end) of the kept bytes; equal starts keep their order.
 struct Edit {
     size_t start;
@@ -314,6 +332,25 @@ std::string CDesignEffort::BaseElement() const {
     return text;
 }
 
+std::string CDesignEffort::FieldsElement() {
+    // Every field in the record's order, then the lists, properties and discounts.
+    std::vector<int32_t> lists = m_priceListIds;
+    std::string text(1, '\n');
+    text += Render([&](CFileXML& f) {
+        for (const FieldDef& field : kFields) ExchangeField(f, *this, field);
+        f.ExchangeIntList("PLISTARRAY", lists);
+        if (!m_properties.IsEmpty()) {
+            f.WriteTag("PROPERTYS");
+            for (CProperty* property : m_properties) property->Write(f);
+            f.WriteTag("/PROPERTYS");
+        }
+        f.WriteTag("DISCOUNTS");
+        for (CDiscount* discount : m_discounts) discount->Write(f);
+        f.WriteTag("DISCOUNTS", true, true);
+    });
+    return text;
+}
+
 void CDesignEffort::Read(CFileXML& file) {
     m_raw.Read(file);
     ReadFields(m_raw.m_strBytes);
@@ -363,6 +400,15 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
 void CDesignEffort::Write(CFileXML& file) {
     const std::string bytes = m_raw.m_strName.empty() ? BaseElement() : m_raw.m_strBytes;
     const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
+    if (!ScansCleanly(bytes, spans)) {
+        // Damaged kept bytes cannot be patched in place: patches would land
+        // inside an open element and be lost again on every load.
+        const std::string text = FieldsElement();
+        file.WriteTag("DESIGN", false);
+        file.Append(text.data(), text.size());
+        file.WriteTag("DESIGN", true, true);
+        return;
+    }
     const size_t insertAt = ScalarInsertPoint(spans, kDesignBlocks, bytes.size());
     std::vector<Edit> edits;
 

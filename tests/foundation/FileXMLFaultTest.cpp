@@ -306,4 +306,36 @@ TEST(FileXMLOwnCloseTag, StringBufferIsGuardedToo) {
     EXPECT_EQ(std::wstring(back), L"p</NOTE>q");
 }
 
+// A NUL inside a tag's name: the tag is an unknown element, matched by no
+// name that stops at the NUL, and the element after it is still read.
+TEST(FileXMLNulInTagName, TagIsUnknownAndTheNextElementIsRead) {
+    const std::string text("<ID\0XYZW>5</ID>\n<NEXT>1</NEXT>\n", 31);
+    CFileXML reader(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    int32_t id = -1, next = -1;
+    int idTags = 0;
+    while (reader.NextTag()) {
+        if (reader.IsTag("ID")) ++idTags;
+        if (reader.ExchangeInt("ID", id)) continue;
+        reader.ExchangeInt("NEXT", next);
+    }
+    EXPECT_EQ(idTags, 0);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(next, 1);
+    EXPECT_FALSE(reader.HasError());
+
+    // No accessor takes the tag under the name before its NUL.
+    CFileXML again(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    ASSERT_TRUE(again.NextTag());
+    CString s;
+    std::string a;
+    double d = 0;
+    std::vector<int32_t> list;
+    EXPECT_FALSE(again.ExchangeString("ID", s));
+    EXPECT_FALSE(again.ExchangeStringA("ID", a));
+    EXPECT_FALSE(again.ExchangeDouble("ID", d));
+    EXPECT_FALSE(again.ExchangeIntList("ID", list));
+    EXPECT_TRUE(again.NextTag());
+    EXPECT_TRUE(again.IsTag("/ID"));
+}
+
 }  // namespace
