@@ -73,22 +73,23 @@ std::vector<Span> ScanElements(const std::string& bytes, size_t from, size_t to)
     return spans;
 }
 
-// Whole elements one after another, white space between: no element left
-// open, no stray '<' and no odd name, so that edits land where they belong.
-bool ScansCleanly(const std::string& bytes, const std::vector<Span>& spans) {
-    auto blank = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i)
+// Whole elements one after another in [from, to), white space between: no
+// element left open, no stray '<' and no odd name, so that edits land where
+// they belong.
+bool ScansCleanly(const std::string& bytes, size_t from, size_t to, const std::vector<Span>& spans) {
+    auto blank = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
             if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ' && bytes[i] != '\t') return false;
         return true;
     };
-    size_t at = 0;
+    size_t at = from;
     for (const Span& span : spans) {
         if (!blank(at, span.start) || span.valueEnd == span.end) return false;
         for (const char c : span.name)
             if (c == '<' || c == '\0' || c == ' ' || c == '\n' || c == '\r' || c == '\t') return false;
         at = span.end;
     }
-    return blank(at, bytes.size());
+    return blank(at, to);
 }
 
 // Text for [start, end) of the kept bytes; equal starts keep their order.
@@ -232,7 +233,9 @@ void CDiscount::Read(CFileXML& file) {
 }
 
 void CDiscount::Write(CFileXML& file) {
-    if (m_raw.m_strName.empty()) {
+    const std::vector<Span> spans = ScanElements(m_raw.m_strBytes, 0, m_raw.m_strBytes.size());
+    // Damaged kept bytes cannot be patched: the discount is written from its fields.
+    if (m_raw.m_strName.empty() || !ScansCleanly(m_raw.m_strBytes, 0, m_raw.m_strBytes.size(), spans)) {
         // A new discount in the record's form, every field written.
         CString label = L"New Discount", targetLabel;
         int32_t zero = 0;
@@ -265,7 +268,6 @@ void CDiscount::Write(CFileXML& file) {
         return;
     }
     const std::string& bytes = m_raw.m_strBytes;
-    const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
     const size_t insertAt = ScalarInsertPoint(spans, {"CONDITIONS", "CONDITION"}, bytes.size());
     std::vector<Edit> edits;
     auto rewrite = [&](const char* tag, bool changed, const std::function<void(CFileXML&)>& write) {
@@ -400,7 +402,12 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
 void CDesignEffort::Write(CFileXML& file) {
     const std::string bytes = m_raw.m_strName.empty() ? BaseElement() : m_raw.m_strBytes;
     const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
-    if (!ScansCleanly(bytes, spans)) {
+    bool clean = ScansCleanly(bytes, 0, bytes.size(), spans);
+    for (const Span& span : spans)
+        if (clean && span.name == "DISCOUNTS")
+            clean = ScansCleanly(bytes, span.valueStart, span.valueEnd,
+                                 ScanElements(bytes, span.valueStart, span.valueEnd));
+    if (!clean) {
         // Damaged kept bytes cannot be patched in place: patches would land
         // inside an open element and be lost again on every load.
         const std::string text = FieldsElement();

@@ -7,7 +7,7 @@ IMPLEMENT_DYNAMIC(CConnection, CObject)
 
 int32_t CConnection::GetTrafficId() { return 0; }
 
-void CConnection::Read(CFileXML& file) { m_element.Read(file); }
+bool CConnection::Read(CFileXML& file) { return m_element.Read(file); }
 
 void CConnection::Write(CFileXML& file) { m_element.Write(file); }
 

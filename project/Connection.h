@@ -23,8 +23,9 @@ public:
     int32_t GetTrafficId();
 
     // Entered on CONNECTION, reads to its /CONNECTION. Until the record's fields
-    // are built the element is kept as read and written back unchanged.
-    void Read(CFileXML& file);
+    // are built the element is kept as read and written back unchanged. False
+    // when it is not closed: nothing is kept.
+    bool Read(CFileXML& file);
     void Write(CFileXML& file);
     // Resolves the ends after a load or a change of ports; false when they cannot be.
     bool Relink(CSiteDesignSet* designSet, bool report);

@@ -340,6 +340,8 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         }
     }
     if (m_pModel == nullptr) return;  // nothing to apply the stored values to
+    // A PRODUCTID after the binding names no model of this item: the bound one stands.
+    m_nProductId = m_pModel->m_nProductId;
 
     ScratchSiteGuard scratchSite(m_pDesignSet ? m_pDesignSet->m_ruleLogic : theApp.m_ruleLogic);
     CProduct& model = *m_pModel;

@@ -1,6 +1,7 @@
 #include "project/SiteDesignSet.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "catalog/Product.h"
 #include "control/HalcyrinApp.h"
@@ -74,9 +75,9 @@ void CSiteDesignSet::Read(CFileXML& file) {
                 if (index >= 0) m_equipment.RemoveAt(index);
             }
         } else if (file.IsTag("CONNECTION")) {
-            auto* connection = new CConnection;
-            connection->Read(file);
-            m_connections.Add(connection);
+            auto connection = std::make_unique<CConnection>();
+            // One left open keeps nothing: it is not added as an empty connection.
+            if (connection->Read(file)) m_connections.Add(connection.release());
         } else if (file.IsTag("ITEM")) {
             auto* item = new CDrawItem;
             m_drawItems.Add(item);

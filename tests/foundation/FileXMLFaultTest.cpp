@@ -266,13 +266,16 @@ TEST(FileXMLOwnCloseTag, GuardIsInvisibleAndExact) {
         const char* stored;  // the element's value bytes
     } cases[] = {
         {L"a</LABEL>b", "a<\xE2\x80\x8B/LABEL>b"},
-        {L"a</LABELS>", "a<\xE2\x80\x8B/LABELS>"},  // the close search does not look past the name
-        {L"a</OTHER>", "a</OTHER>"},
+        {L"a</LABELS>", "a<\xE2\x80\x8B/LABELS>"},
+        // Any close tag: a value inside a kept element never closes the element around it.
+        {L"a</OTHER>", "a<\xE2\x80\x8B/OTHER>"},
+        {L"a<b", "a<b"},
         {L"a<\u200B/x", "a<\xE2\x80\x8B\xE2\x80\x8B/x"},  // a guard already there stays exact
         {L"<\u200B\u200B/", "<\xE2\x80\x8B\xE2\x80\x8B\xE2\x80\x8B/"},
         {L"<\u200Bx", "<\xE2\x80\x8Bx"},
         {L"</LABEL", "<\xE2\x80\x8B/LABEL"},
-        {L"</LABE", "</LABE"},
+        {L"</LABE", "<\xE2\x80\x8B/LABE"},
+        {L"<", "<"},
     };
     for (const Case& c : cases) {
         CString text = c.text;

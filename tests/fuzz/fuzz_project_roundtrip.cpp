@@ -54,7 +54,9 @@ std::string Difference(const std::string& a, const std::string& b) {
     auto line = [&](const std::string& text) { return text.substr(lineStart, text.find('\n', lineStart) - lineStart); };
     const size_t context = a.rfind('\n', lineStart > 300 ? lineStart - 300 : 0);
     const size_t from = context == std::string::npos ? 0 : context;
-    return "first save: " + line(a) + "\nsecond save: " + line(b) + "\nafter:\n" + a.substr(from, lineStart - from);
+    return "first save: " + line(a) + "\nsecond save: " + line(b) + "\nafter:\n" + a.substr(from, lineStart - from) +
+           "\n---- first save goes on:\n" + a.substr(lineStart, 300) + "\n---- second save goes on:\n" +
+           b.substr(lineStart, 300);
 }
 
 }  // namespace

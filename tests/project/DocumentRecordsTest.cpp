@@ -289,6 +289,19 @@ TEST_F(KeptDesign, DamagedBytesAreWrittenFromTheFieldsAndStayPut) {
     }
 }
 
+TEST_F(KeptDesign, ALabelHoldingACloseTagStaysInTheDesign) {
+    m_design->m_strLabel = L"Q</DESIGN>\n</DESIGNS>";
+    const std::string first = Written();
+    CDesignEffort reread;
+    auto in = recordtext::Open(first + "<AFTER>1</AFTER>\n", "DESIGN");
+    reread.Read(*in);
+    EXPECT_EQ(reread.m_strLabel, m_design->m_strLabel);
+    EXPECT_EQ(reread.m_discounts.GetSize(), 2);
+    ASSERT_TRUE(in->NextTag());
+    EXPECT_TRUE(in->IsTag("AFTER"));
+    EXPECT_EQ(recordtext::Write([&](CFileXML& out) { reread.Write(out); }), first);
+}
+
 TEST_F(DocRecords, ANewHeaderWritesTheFieldsAReloadNeeds) {
     theApp.m_nCurrency = 978;
     theApp.m_nPriceListId = 42;
