@@ -92,6 +92,12 @@ bool ScansCleanly(const std::string& bytes, size_t from, size_t to, const std::v
     return blank(at, to);
 }
 
+// Whether the bytes hold an open or close tag of the name: kept bytes of a
+// DESIGN or DISCOUNT holding another one cannot be patched or nested safely.
+bool HoldsTag(const std::string& bytes, const std::string& name) {
+    return bytes.find("<" + name + ">") != std::string::npos || bytes.find("</" + name + ">") != std::string::npos;
+}
+
 // Text for [start, end) of the kept bytes; equal starts keep their order.
 struct Edit {
     size_t start;
@@ -235,7 +241,8 @@ void CDiscount::Read(CFileXML& file) {
 void CDiscount::Write(CFileXML& file) {
     const std::vector<Span> spans = ScanElements(m_raw.m_strBytes, 0, m_raw.m_strBytes.size());
     // Damaged kept bytes cannot be patched: the discount is written from its fields.
-    if (m_raw.m_strName.empty() || !ScansCleanly(m_raw.m_strBytes, 0, m_raw.m_strBytes.size(), spans)) {
+    if (m_raw.m_strName.empty() || !ScansCleanly(m_raw.m_strBytes, 0, m_raw.m_strBytes.size(), spans) ||
+        HoldsTag(m_raw.m_strBytes, "DISCOUNT") || HoldsTag(m_raw.m_strBytes, "DESIGN")) {
         // A new discount in the record's form, every field written.
         CString label = L"New Discount", targetLabel;
         int32_t zero = 0;
@@ -335,6 +342,11 @@ std::string CDesignEffort::BaseElement() const {
 }
 
 std::string CDesignEffort::FieldsElement() {
+    // A text read from damaged bytes that runs into a DESIGN tag is not a
+    // field's text; kept, it would split the element on the next load.
+    for (const FieldDef& field : kFields)
+        if (field.kind == FieldKind::Text && HoldsTag((this->*field.textField).ToUtf8(), "DESIGN"))
+            (this->*field.textField).Empty();
     // Every field in the record's order, then the lists, properties and discounts.
     std::vector<int32_t> lists = m_priceListIds;
     std::string text(1, '\n');
@@ -402,7 +414,7 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
 void CDesignEffort::Write(CFileXML& file) {
     const std::string bytes = m_raw.m_strName.empty() ? BaseElement() : m_raw.m_strBytes;
     const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
-    bool clean = ScansCleanly(bytes, 0, bytes.size(), spans);
+    bool clean = ScansCleanly(bytes, 0, bytes.size(), spans) && !HoldsTag(bytes, "DESIGN");
     for (const Span& span : spans)
         if (clean && span.name == "DISCOUNTS")
             clean = ScansCleanly(bytes, span.valueStart, span.valueEnd,

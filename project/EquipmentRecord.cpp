@@ -98,6 +98,13 @@ struct ScratchSiteGuard {
 
 // An instance PORT into the scratch port, with the stored property values kept
 // aside (the scratch port has no properties to take them).
+// The stored VALUE and CODE through value setting; a text or number keeps
+// the stored CODE too, which value setting by text would clear.
+void TakeStoredValue(CEquipment& item, CProperty* property, const CString& value, const CString& code) {
+    item.SetPropertyValue(property, value, code);
+    if (!property->IsList() && !property->IsBoolean()) property->m_strCode = code;
+}
+
 void ReadStoredPort(CFileXML& file, CPort& port, std::vector<std::unique_ptr<CProperty>>& properties) {
     while (file.NextTag("/PORT")) {
         if (file.IsTag("PROPERTY")) {
@@ -390,7 +397,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
             }
             continue;
         }
-        SetPropertyValue(own, property.m_strValue, property.m_strCode);
+        TakeStoredValue(*this, own, property.m_strValue, property.m_strCode);
         own->m_dwPropFlagsDef |= property.m_dwPropFlagsCur & STORED_PROPFLAGS_KEPT;
         own->m_nSyncPropId = property.m_nSyncPropId;
     }
@@ -404,7 +411,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         });
         if (isStored) continue;
         const CString value = own->m_strValue, code = own->m_strCode;
-        SetPropertyValue(own, value, code);
+        TakeStoredValue(*this, own, value, code);
     }
 
     // Old user-defined items carried their part as text: it becomes a custom part.
