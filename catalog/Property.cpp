@@ -63,6 +63,8 @@ CPropertyOption::CPropertyOption(const CPropertyOption& o)
       m_strToken(o.m_strToken),
       m_qwFilters(o.m_qwFilters),
       m_dwFlags(o.m_dwFlags),
+      m_bEnabled(o.m_bEnabled),
+      m_bExcluded(o.m_bExcluded),
       m_nMetaStatus(o.m_nMetaStatus),
       m_nValue1(o.m_nValue1),
       m_nValue2(o.m_nValue2) {}

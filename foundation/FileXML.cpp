@@ -205,9 +205,10 @@ bool CFileXML::Start() {
         m_nBodyStart = m_nCursor;
         return !m_bAbandoned;
     }
-    // Nothing to check: a download that delivered no bytes is reported by
-    // CheckFileType's check-empty option, not as a format error.
-    if (m_pBuffer == nullptr || m_nSize == 0) return false;
+    // A download that delivered no bytes is reported by CheckFileType's
+    // check-empty option, not as a format error; an empty local file has no
+    // prolog and fails like any other file without one.
+    if ((m_pBuffer == nullptr || m_nSize == 0) && !m_bFileBacked) return false;
     if (!ReadHeader()) return false;
     if (m_dwFlags & (FXF_NO_PROLOG | FXF_PROLOG_ONLY)) return true;
 

@@ -101,6 +101,8 @@ void CEquipment::DetachFromParent() {
         status->m_strValueDef = L"Proposed";
         status->m_strCodeDef = L"0";
         if (status->m_strCode == L"-1") status->SetValue(status->m_strCodeDef, true);
+        // A top-level item has no parent status to follow: the field follows at once.
+        m_nEquipStatus = ReadDecimalInt(status->m_strCode);
     }
     if (m_pModel == nullptr) return;
     for (int32_t id : {SYSPROP_QUANTITY_MULTIPLIER, SYSPROP_CREATE_SYNCED_SET}) {

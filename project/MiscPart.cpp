@@ -86,7 +86,8 @@ int32_t CMiscPart::GetEffectiveGroupId(const CSiteDesignSet* designSet) const {
 }
 
 int32_t NextMiscId(const CTypedPtrArray<CMiscPart>& list) {
-    int32_t largest = 0;
+    if (list.IsEmpty()) return 1;
+    int32_t largest = INT_MIN;  // every id counts, negative ones too
     for (const CMiscPart* part : list) largest = std::max(largest, part->m_nMiscId);
     return largest == INT_MAX ? INT_MAX : largest + 1;
 }

@@ -156,7 +156,7 @@ void CVoklaDoc::SetPriceList(double percent, int32_t priceListId, int32_t curren
     if (!design) return;
     design->m_priceListIds.assign(1, priceListId);
     design->m_nCurrency = currency;
-    if (IsZero(percent) || percent < 0) {
+    if (IsZero(percent) || !(percent > 0)) {  // NaN is not positive either
         design->m_discounts.RemoveAll();
         return;
     }

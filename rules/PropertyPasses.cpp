@@ -1,6 +1,7 @@
 // The passes over an item's properties: environment rules, configuration
 // trees and inter-property rules with their option domains.
 
+#include <cstdint>
 #include <vector>
 
 #include "catalog/Port.h"
@@ -61,14 +62,15 @@ std::vector<int32_t> CollectTargetIds(const CEnvironmentRule& rule) {
         const int at = effect.Find(opening, from);
         if (at < 0) break;
         int pos = at + int(wcslen(opening));
-        uint32_t number = 0;
+        // The whole number: catalog property ids run past 16 bits (1000003 and up).
+        uint64_t number = 0;
         while (pos < length && text[pos] >= L'0' && text[pos] <= L'9') {
-            if (number <= 0xFFFFu) number = number * 10 + uint32_t(text[pos] - L'0');
+            if (number <= 0xFFFFFFFFu) number = number * 10 + uint32_t(text[pos] - L'0');
             ++pos;
         }
         from = pos;
-        if (number == 0) continue;
-        ids.push_back(int32_t(subItem | (number & 0xFFFFu)));
+        if (number == 0 || number > INT32_MAX) continue;  // too large to name a property
+        ids.push_back(int32_t(subItem | uint32_t(number)));
     }
     return ids;
 }

@@ -279,7 +279,8 @@ bool CRuleLogic::ExpandFunctions(CString& text) {
         const wchar_t* opening = kFunctionOpenings[kind];
         const int openingLength = int(wcslen(opening));
         for (int calls = 0;; ++calls) {
-            if (kind == 0 && FindUnquoted(text, kUpClose, 0) >= 0) {
+            // Only a call that is about to be taken has its ")UP$" closings rewritten.
+            if (kind == 0 && text.Find(opening) >= 0 && FindUnquoted(text, kUpClose, 0) >= 0) {
                 CString work(text);
                 ReplaceUnquoted(work, kUpClose, L")$");
                 Assign(text, work, kTextSize);  // only shrinks
@@ -585,8 +586,9 @@ bool CRuleLogic::ApplyOperator(CString& left, CString& right, int32_t op) {
             }
             r = a / b;
             break;
-        case RULE_OP_AND: r = !IsZero(a) && !IsZero(b) ? 1.0 : 0.0; break;
-        case RULE_OP_OR: r = !IsZero(a) || !IsZero(b) ? 1.0 : 0.0; break;
+        // An exact test: the tolerance belongs to '/' and the comparisons only.
+        case RULE_OP_AND: r = a != 0.0 && b != 0.0 ? 1.0 : 0.0; break;
+        case RULE_OP_OR: r = a != 0.0 || b != 0.0 ? 1.0 : 0.0; break;
         case RULE_OP_EQ: r = equal ? 1.0 : 0.0; break;
         case RULE_OP_NE: r = equal ? 0.0 : 1.0; break;
         case RULE_OP_LT: r = !equal && a < b ? 1.0 : 0.0; break;

@@ -203,10 +203,12 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
     }
     m_pObject = m_pItem;
 
-    // The text between the two '$'.
+    // The text between the two '$', whatever blanks or opening parentheses
+    // stand before the first one.
     const wchar_t* text = reference.GetString();
     int begin = 0, end = reference.GetLength();
-    if (text[begin] == L'$') ++begin;
+    while (begin < end && (text[begin] == L' ' || text[begin] == L'\t' || text[begin] == L'(')) ++begin;
+    if (begin < end && text[begin] == L'$') ++begin;
     const int close = reference.Find(L'$', begin);
     if (close >= 0) end = close;
 
@@ -264,12 +266,8 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
                     }
                 }
             } else if (current && id == KW_PLUGDOM && number > 0) {
-                if (m_dwIterationControl & RULE_ITER_SLOT_PORT) {
-                    CPort* slot = current->FindPort(uint32_t(number), true);
-                    if (slot && slot->m_pPlugin && slot->m_pPlugin->m_nProductId == n) found = slot->m_pPlugin;
-                } else {
-                    found = current->FindPlugin(n, number, 0);
-                }
+                const bool bySlot = (m_dwIterationControl & RULE_ITER_SLOT_PORT) != 0;
+                found = current->FindPlugin(n, bySlot ? 0 : number, bySlot ? uint32_t(number) : 0);
             }
             if (!found) m_nIterationIndex = 0;
             m_pObject = found;

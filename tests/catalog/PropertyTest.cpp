@@ -468,6 +468,7 @@ TEST_F(PropertyTest, CopyResetsRunTimeState) {
     p->m_strOptionDependencies = L"x|";
     p->m_options[1]->m_bEnabled = 0;
     p->m_options[1]->m_nValue2 = 8;
+    p->m_options[2]->m_bExcluded = 1;
     CProperty copy(*p);
     EXPECT_EQ(copy.m_buttons[0], nullptr);
     EXPECT_EQ(copy.m_nRunTime[2], 0);
@@ -477,7 +478,12 @@ TEST_F(PropertyTest, CopyResetsRunTimeState) {
     ASSERT_EQ(copy.m_options.GetSize(), 5);
     EXPECT_NE(copy.m_options[1], p->m_options[1]);
     EXPECT_EQ(copy.m_options[1]->m_nValue2, 8);
-    EXPECT_TRUE(copy.m_options[1]->m_bEnabled);
+    // The options' marks are fields like the others: a clone keeps what a
+    // rule disabled or excluded until the rules run again.
+    EXPECT_FALSE(copy.m_options[1]->m_bEnabled);
+    EXPECT_FALSE(copy.m_options[1]->m_bExcluded);
+    EXPECT_TRUE(copy.m_options[2]->m_bEnabled);
+    EXPECT_TRUE(copy.m_options[2]->m_bExcluded);
     p->m_buttons[0] = nullptr;
 }
 

@@ -192,6 +192,22 @@ TEST_F(StorePhysicalTest, LocalConnectorFiles) {
             << c.a << "/" << c.ga << " " << c.b << "/" << c.gb;
 }
 
+TEST_F(StorePhysicalTest, EmptyLocalDataFilesAreReported) {
+    // An empty file has no header: a format error like any other bad file,
+    // not an empty list read without a word.
+    testsupport::TempDir folder;
+    std::filesystem::create_directories(folder.File("misc"));
+    folder.Write("misc/conn_empty.mod", "");
+    folder.Write("misc/ctype_empty.mod", "");
+    theApp.m_strDataFolder = CString(folder.Path());
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(m_store->LoadConnectors().IsEmpty());
+    EXPECT_EQ(boxes.TakeOne().text.ToUtf8(), "Could not load connector file: \n" + folder.File("misc/conn_empty.mod"));
+    EXPECT_EQ(m_store->GetCableTypeLabel(1, false).ToUtf8(), "[unknown]");
+    EXPECT_EQ(boxes.TakeOne().text.ToUtf8(), "Could not load cable types file: \n" + folder.File("misc/ctype_empty.mod"));
+    theApp.m_strDataFolder.Empty();
+}
+
 TEST_F(StorePhysicalTest, WithoutADataFolderNothingLocalLoads) {
     EXPECT_EQ(m_store->GetCableTypeLabel(1, false).ToUtf8(), "[unknown]");
     EXPECT_EQ(m_store->GetCableTypeLabel(1, true).ToUtf8(), "[unknown]");

@@ -209,13 +209,19 @@ TEST(FileXMLOpen, FileOver4GiBFailsToOpen) {
     EXPECT_EQ(reader.GetBuffer(), nullptr);
 }
 
-TEST(FileXMLOpen, ReaderOfEmptyFileIsEmpty) {
+TEST(FileXMLOpen, ReaderOfEmptyFileIsAFormatError) {
+    // A local file without bytes has no prolog: the header check fails as for
+    // any other file without one (quietly), whether or not the caller asks for
+    // the empty test, which is the downloads' verdict.
     TempDir dir;
     dir.Write("empty.mod", "");
+    MessageBoxRecorder boxes;
     CFileXML reader(FXF_READ, FILE_TYPE_CABLE_TYPES, dir.WFile("empty.mod"));
-    EXPECT_TRUE(reader.GetErrorText().IsEmpty());
+    EXPECT_EQ(reader.GetFileType(), -1);
+    EXPECT_EQ(reader.GetErrorText(), L"Invalid File Format");
+    EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_FALSE(reader.CheckFileType(FILE_TYPE_CABLE_TYPES, false, true));
-    EXPECT_EQ(reader.GetErrorText(), L"File is empty or is locked by another application.");
+    EXPECT_EQ(reader.GetErrorText(), L"Invalid File Format");
 }
 
 }  // namespace

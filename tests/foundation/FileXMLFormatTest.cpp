@@ -104,6 +104,8 @@ TEST_P(FileXMLFixtures, Construction) {
 INSTANTIATE_TEST_SUITE_P(
     Files, FileXMLFixtures,
     ::testing::Values(FixtureCase{"no_prolog.qzf", 0, -1, L"Invalid File Format", false, nullptr},
+                      // An empty local file has no prolog either (a download's empty test is separate).
+                      FixtureCase{"empty.qzf", 0, -1, L"Invalid File Format", false, nullptr},
                       FixtureCase{"missing_element.qzf", 0, -1, L"Invalid File Format", true, nullptr},
                       FixtureCase{"missing_element.qzf", FXF_QUIET, -1, L"Invalid File Format", false, nullptr},
                       FixtureCase{"trailer_crlf.qzf", 0, 5, L"", false, "NAME"},

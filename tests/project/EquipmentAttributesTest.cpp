@@ -374,8 +374,12 @@ TEST_F(EquipmentAttributesTest, DetachFromParentAndContainer) {
     CEquipment* top = Add(kSwitch, 1);
     CEquipment* card = Plug(top, kPlugin, 2);
     ASSERT_EQ(U(card->GetPropertyText(SYSPROP_STATUS, true)), "-1");
+    ASSERT_EQ(card->m_nEquipStatus, -1);
     card->DetachFromParent();
     EXPECT_EQ(card->m_nParent, 0);
+    // Now top-level: its own status, not the parent's, at once.
+    EXPECT_EQ(card->m_nEquipStatus, 0);
+    EXPECT_EQ(card->GetEffectiveStatus(), 0);
     const CProperty* status = card->FindProperty(SYSPROP_STATUS);
     EXPECT_EQ(U(status->m_strCode), "0");
     EXPECT_EQ(U(status->m_strValue), "Proposed");

@@ -129,6 +129,16 @@ TEST_F(DesignSetMiscParts, IdsQuantitiesAndTheDocument) {
         list.Add(part);
     }
     EXPECT_EQ(NextMiscId(list), 6);
+    {
+        // Negative ids count like any other: the largest + 1.
+        CTypedPtrArray<CMiscPart> negative;
+        for (int32_t id : {-7, -3, -5}) {
+            auto* part = new CMiscPart;
+            part->m_nMiscId = id;
+            negative.Add(part);
+        }
+        EXPECT_EQ(NextMiscId(negative), -2);
+    }
 
     // Without a document (a SITE read before DETAIL) the design and layer are 0.
     theApp.m_pDoc = nullptr;

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -314,6 +315,19 @@ TEST_F(ProjectFile, ABadHeaderGivesOneBox) {
     EXPECT_EQ(std::wstring(m_boxes.TakeOne().text.GetString()), L"Invalid File Format");
 }
 
+TEST_F(ProjectFile, AnEmptyFileIsAnInvalidFormatAndKeepsTheProject) {
+    CSite* before = OnlySite();
+    ASSERT_NE(before, nullptr);
+    before->m_strName = L"Kept";
+    for (const char* content : {"", "\n"}) {
+        m_dir.Write("empty.qzf", content);
+        EXPECT_FALSE(m_doc->OpenFile(m_dir.WFile("empty.qzf")));
+        EXPECT_EQ(std::wstring(m_boxes.TakeOne().text.GetString()), L"Invalid File Format") << content;
+        EXPECT_EQ(OnlySite(), before);
+        EXPECT_EQ(before->m_strName, L"Kept");
+    }
+}
+
 struct FixupRow {
     const char* name;
     std::string design;
@@ -438,7 +452,7 @@ TEST_F(ProjectFile, SetPriceList) {
     m_doc->SetPriceList(3, 7, 978);  // the first discount again
     EXPECT_EQ(design->m_discounts.GetSize(), 1);
     EXPECT_EQ(design->m_discounts[0]->m_fValue, 3.0);
-    for (double none : {0.0, 1e-8, -4.0}) {
+    for (double none : {0.0, 1e-8, -4.0, std::nan("")}) {
         m_doc->SetPriceList(12.5, 7, 978);
         m_doc->SetPriceList(none, 8, 840);
         EXPECT_TRUE(design->m_discounts.IsEmpty()) << none;

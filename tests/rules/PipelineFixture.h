@@ -43,6 +43,7 @@ constexpr int32_t kEnvironment = 515;      // ENVIRONMENT kinds 0, 2, 3
 constexpr int32_t kTrees = 516;            // trees with FLAGS 0x8 and 0x4
 constexpr int32_t kNotForSale = 517;       // the store's verdict decides; otherwise no rules
 constexpr int32_t kRackMember = 519;       // MODFLAG 0x80000: re-checked with its rack
+constexpr int32_t kWideTarget = 520;       // a notification rule writing property 1000003
 
 inline std::string PipelineStoreRoot() { return testsupport::TestDataPath("rules/pipeline_store"); }
 

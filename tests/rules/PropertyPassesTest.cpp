@@ -187,6 +187,15 @@ TEST_F(PropertyPassesTest, CollectingModeRunsNotificationRulesAndReportsChangedT
     EXPECT_TRUE(m_set->ApplyEnvironmentRules(item, false, true));
 }
 
+TEST_F(PropertyPassesTest, CollectedTargetsKeepIdsPastSixteenBits) {
+    CEquipment* item = Add(kWideTarget, 1);
+    CProperty* extended = Prop(item, SYSPROP_EXTENDED_LABEL);
+    ASSERT_NE(extended, nullptr);
+    EXPECT_TRUE(m_set->ApplyEnvironmentRules(item, false, true));
+    EXPECT_EQ(Text(extended->m_strValue), "ext");
+    EXPECT_EQ(item->m_environmentTargets, (std::vector<CProperty*>{extended}));
+}
+
 TEST_F(PropertyPassesTest, TreesRunInTheirPassAndWhenTheirConditionHolds) {
     CEquipment* item = Add(kTrees, 1);
     CProperty* late = Prop(item, 11);

@@ -112,12 +112,19 @@ TEST_F(ReferenceFixture, ChildrenAndPluginsAreNumberedByTheControlWord) {
         const wchar_t* childValue;
         const wchar_t* pluginValue;
     } cases[] = {{0, L"c0", L""}, {0x402, L"c2", L"p2"}, {2, L"c2", L"p2"}, {1, L"c1", L"p1"}, {0x401, L"c1", L""}};
-    MessageBoxRecorder boxes;  // a miss shows nothing: a slot port that is not there is quiet
+    MessageBoxRecorder boxes;
     for (const Case& c : cases) {
         logic->m_dwIterationControl = c.control;
         EXPECT_EQ(Read(L"$CHLDDOM77.PROP5$"), CString(c.childValue)) << std::hex << c.control;
         EXPECT_EQ(Read(L"$PLUGDOM77.PROP5$"), CString(c.pluginValue)) << std::hex << c.control;
     }
+    // The slot lookup is the plug-in search's, which names a slot port that is
+    // not there (0x401: the item has no port 1); other misses stay quiet.
+    const std::vector<MessageBoxRequest> shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.Left(37), CString(L"Error: Could not locate port #1 on eq"));
+    logic->m_dwIterationControl = 0;
+    EXPECT_EQ(Read(L"$PORT1.STATE$"), CString(L""));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -145,6 +152,24 @@ TEST_F(ReferenceFixture, ChangedPropertyClauses) {
     EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", item, 0));
     logic->m_pChangedProperty = nullptr;
     EXPECT_FALSE(logic->EvaluateCondition(L"$PROP5$$UMOD$", item, 0));
+}
+
+TEST_F(ReferenceFixture, BlanksAndParenthesesBeforeAReferenceAreSkipped) {
+    MessageBoxRecorder boxes;  // a fragment " " would be a parsing error, shown even without the echo switch
+    Effect(L"$PROP13$=7 $AND$ $PROP14$=8");
+    EXPECT_EQ(int13->m_strValue.ToUtf8(), "7 ");  // the expression keeps its blank
+    EXPECT_EQ(int14->m_strValue.ToUtf8(), "8");
+    Effect(L"( $PROP5$ =\"blank\")");
+    EXPECT_EQ(text5->m_strValue.ToUtf8(), "blank");
+    Effect(L"(($PROP5$)=\"nested\")");
+    EXPECT_EQ(text5->m_strValue.ToUtf8(), "nested");
+
+    logic->m_pChangedProperty = text5;
+    EXPECT_TRUE(logic->EvaluateCondition(L"1$AND$ $PROP5$$UMOD$", item, 0));
+    EXPECT_TRUE(logic->EvaluateCondition(L"( $PROP5$$UMOD$", item, 0));
+    EXPECT_FALSE(logic->EvaluateCondition(L"1$AND$ $PROP12$$UMOD$", item, 0));
+    logic->m_pChangedProperty = nullptr;
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ReferenceFixture, TheContextFollowsAMoveAndADeletion) {

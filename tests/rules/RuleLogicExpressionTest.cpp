@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{L"\"b\">\"a\"", L"1"}, Case{L"\"abc\"<\"abd\"", L"1"}, Case{L"\"ab\"-1", L"ab"},
                       Case{L"x+1=x1", L"1"}, Case{L"1<2", L"1"}, Case{L"2<=2", L"1"}, Case{L"3>=4", L"0"},
                       Case{L"2+3=5", L"1"}, Case{L"1&&0", L"0"}, Case{L"1||0", L"1"}, Case{L"0.5&&1", L"1.000000"},
+                      // && and || test for exactly zero, without the comparisons' tolerance.
+                      Case{L"0.0000001&&1", L"1.000000"}, Case{L"0.0000001||0.0", L"1.000000"},
+                      Case{L"0.0&&1", L"0.000000"},
                       Case{L"1.5<1.5000001", L"0.000000"}, Case{L"1.5<=1.5000001", L"1.000000"},
                       Case{L"1.00000001=1", L"1.000000"}, Case{L"1.0000002=1", L"0.000000"}));
 
@@ -153,6 +156,8 @@ TEST_F(RuleLogicFixture, UpCloseBecomesCallEndBeforeLook) {
     EXPECT_EQ(boxes.Count(), 0u);
     // Inside quotes it stays (the call then runs to the later close).
     EXPECT_EQ(Eval(L"$LOOK(1\u00a6\")UP$\")$+5"), L"5");
+    // Without a call to take the text keeps its ")UP$".
+    EXPECT_EQ(Eval(L"\\\"x)UP$\\\""), L"\\\"x)UP$\\\"");
 }
 
 TEST_F(RuleLogicFixture, NumbersIgnoreTheLocale) {
