@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "foundation/FileXML.h"
@@ -31,9 +32,13 @@ std::string Save(CVoklaDoc& doc) {
 bool Load(CVoklaDoc& doc, const std::string& text) {
     CFileXML in(FXF_READ | FXF_QUIET, FILE_TYPE_PROJECT, text.data(), text.size());
     if (!in.CheckFileType(FILE_TYPE_PROJECT, false, true)) return false;
+    // A load broken off by an exception (a cancel, items nested too deeply)
+    // leaves a new project and goes on to the caller: a refused load.
     try {
         return doc.LoadProject(in);
     } catch (const CUserException&) {
+        return false;
+    } catch (const std::exception&) {
         return false;
     }
 }
