@@ -1,11 +1,13 @@
 // The rule interpreter on typical conditions, effects and values, against
 // muparser on the numerically equal expression with variables, measured in
-// the same run: parse and evaluate, and evaluate only. Reports each case's
-// ratio and the heap allocations per evaluation.
+// the same run: parse and evaluate, and evaluate only (each the best of
+// alternating rounds). Reports each case's ratio and the heap allocations per
+// evaluation.
 
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -58,6 +60,13 @@ const Case kCases[] = {
 };
 
 double Ceil(double v) { return std::ceil(v); }
+
+template <class F>
+double BestOf(int rounds, F&& measure) {
+    double best = 1e300;
+    for (int i = 0; i < rounds; ++i) best = std::min(best, measure());
+    return best;
+}
 
 CProperty* AddProperty(CEquipment* item, int32_t id, int32_t type, const wchar_t* value, const wchar_t* code) {
     auto* p = new CProperty();
@@ -117,6 +126,7 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     };
 
     mu::Parser parser;
+    parser.EnableOptimizer(false);  // the reference evaluates what it parsed, as the rules do
     double p5 = 3, p6 = 4, p10 = 2, p22 = 150, d = 0.9;
     parser.DefineVar("p5", &p5);
     parser.DefineVar("p6", &p6);
@@ -140,14 +150,20 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     }
 
     constexpr int kCalls = 20000;
+    constexpr int kRounds = 5;
     const long before = g_allocations.load();
     for (int i = 0; i < 100; ++i) rules();
     const double allocations = double(g_allocations.load() - before) / 100.0;
-    const double ours = NanosecondsPerCall(rules, kCalls);
-    const double parsed = NanosecondsPerCall(parseAndEvaluate, kCalls);
+    // The best of alternating rounds for each side, so that a busy machine
+    // weighs on neither alone.
+    const double parsed = BestOf(kRounds, [&] { return NanosecondsPerCall(parseAndEvaluate, kCalls); });
     parser.SetExpr(reference);
     parser.Eval();
-    const double evaluated = NanosecondsPerCall(evaluateOnly, kCalls);
+    double ours = 1e300, evaluated = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        ours = std::min(ours, NanosecondsPerCall(rules, kCalls));
+        evaluated = std::min(evaluated, NanosecondsPerCall(evaluateOnly, kCalls));
+    }
     benchmark::DoNotOptimize(result);
 
     state.counters["rules_ns"] = ours;
@@ -155,6 +171,47 @@ void BM_Rule(benchmark::State& state, const Case& c) {
     state.counters["ratio_vs_mu_eval_only"] = ours / evaluated;
     state.counters["allocs_per_eval"] = allocations;
 }
+
+// A set-group rule at the run cap: three tokens of sixteen members each, against
+// the same rule with plain references run once. Reports the ratio and the
+// ratio per run of the condition.
+constexpr int kGroupMembers = 16;
+constexpr int32_t kGroups[] = {40, 60, 80};
+
+void BM_SetGroupAtCap(benchmark::State& state) {
+    static CRuleLogic* logic = new CRuleLogic;
+    static CEquipment* item = [] {
+        CEquipment* e = BuildItem();
+        for (int32_t group : kGroups) {
+            for (int i = 0; i < kGroupMembers; ++i) {
+                CProperty* p = AddProperty(e, group + i, PROPTYPE_INTEGER, L"1", L"");
+                if (i) p->m_nMasterId = group;
+            }
+        }
+        return e;
+    }();
+    const CString grouped(L"$SG-PROP40$>0$AND$$SG-PROP60$>=1$AND$$SG-PROP80$=1$AND$$PROP22$>=100");
+    const CString plain(L"$PROP41$>0$AND$$PROP61$>=1$AND$$PROP81$=1$AND$$PROP22$>=100");
+    const CString effects(L"($PROP21$=$PROP5$+1)");
+    auto runGrouped = [&] { benchmark::DoNotOptimize(logic->RunRule(grouped, effects, item, 0)); };
+    auto runPlain = [&] { benchmark::DoNotOptimize(logic->RunRule(plain, effects, item, 0)); };
+    runGrouped();
+    runPlain();
+    for (auto _ : state) runGrouped();
+
+    // Under the cap of 4096 calls each member of the first token takes 1 + 16 * (1 + 16)
+    // calls, so 15 of them run whole: 15 * 16 * 16 conditions.
+    constexpr double kLeafRuns = 15 * kGroupMembers * kGroupMembers;
+    double grouped_ns = 1e300, plain_ns = 1e300;
+    for (int round = 0; round < 5; ++round) {
+        grouped_ns = std::min(grouped_ns, NanosecondsPerCall(runGrouped, 3));
+        plain_ns = std::min(plain_ns, NanosecondsPerCall(runPlain, 10000));
+    }
+    state.counters["set_group_ns"] = grouped_ns;
+    state.counters["ratio_vs_plain_rule"] = grouped_ns / plain_ns;
+    state.counters["ratio_per_run"] = grouped_ns / plain_ns / kLeafRuns;
+}
+BENCHMARK(BM_SetGroupAtCap)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Rule, condition_prop_and_option, kCases[0]);
 BENCHMARK_CAPTURE(BM_Rule, condition_nested_logic, kCases[1]);

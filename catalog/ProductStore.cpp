@@ -23,7 +23,8 @@ CProductSpecSet::CProductSpecSet() {
     CreateSystemProperties();
 }
 
-CProductSpecSet::~CProductSpecSet() = default;
+// The rule texts kept by the interpreter were the catalog's.
+CProductSpecSet::~CProductSpecSet() { theApp.m_ruleLogic.ClearTextCache(); }
 
 CProductSpecSet::CFailureScope::CFailureScope(CProductSpecSet& store) : m_store(store) { ++m_store.m_nFailureScopes; }
 

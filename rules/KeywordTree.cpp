@@ -126,6 +126,20 @@ int CRuleLogic::MatchKeyword(const wchar_t* fragment, int firstRow, int endRow) 
 }
 
 int CRuleLogic::LookupKeyword(const CString& fragment, int& scopeId, int& fieldId, int& firstRow, int& endRow) {
+    int n = 0;
+    if (!MatchFragment(fragment, scopeId, fieldId, firstRow, endRow, n)) {
+        CString message;
+        message.Format(L"Parsing Error: Token fragment not recognized (%s)", fragment.Left(255));
+        AfxMessageBox(message, MB_OK);
+        scopeId = 0;
+        fieldId = 0;
+        return -1;
+    }
+    return n;
+}
+
+bool CRuleLogic::MatchFragment(const CString& fragment, int& scopeId, int& fieldId, int& firstRow, int& endRow,
+                               int& number) const {
     // The text between brackets is kept for the field (PTAG[7]), not matched.
     wchar_t text[kFragmentSize];
     int length = fragment.GetLength() < kFragmentSize - 1 ? fragment.GetLength() : kFragmentSize - 1;
@@ -150,14 +164,7 @@ int CRuleLogic::LookupKeyword(const CString& fragment, int& scopeId, int& fieldI
     } else if (row < 0 && firstRow == 120 && endRow == 131) {
         row = MatchKeyword(text, 112, 120);
     }
-    if (row < 0) {
-        CString message;
-        message.Format(L"Parsing Error: Token fragment not recognized (%s)", fragment.Left(255));
-        AfxMessageBox(message, MB_OK);
-        scopeId = 0;
-        fieldId = 0;
-        return -1;
-    }
+    if (row < 0) return false;
 
     const CRuleKeyword& matched = m_keywords[row];
     if (matched.m_nId < 99)
@@ -166,5 +173,6 @@ int CRuleLogic::LookupKeyword(const CString& fragment, int& scopeId, int& fieldI
         fieldId = matched.m_nId;
     firstRow = matched.m_nFirstChild;
     endRow = matched.m_nEndChild;
-    return ReadNumber(text + wcslen(matched.m_szName));
+    number = ReadNumber(text + wcslen(matched.m_szName));
+    return true;
 }

@@ -15,7 +15,6 @@ using namespace rules_detail;
 namespace {
 
 const CString kAnd(L"$AND$");
-const CString kOr(L"$OR$");
 const CString kEquals(L"=");
 
 // A for-each statement ends with the first number that finds no object; this
@@ -91,6 +90,9 @@ public:
     explicit CCallScope(CRuleLogic& logic) : m_logic(logic), m_previous(logic.m_pWork) {
         if (logic.m_nCallDepth >= kMaxCallDepth) return;
         m_nested = logic.m_nCallDepth > 0;
+        // Plans are dropped only here, where none is in use.
+        if (!m_nested && (logic.m_bClearPending || logic.CachedTextCount() >= kMaxCachedTexts))
+            logic.ReleaseTextCache();
         if (m_nested) {
             m_saved = {logic.m_nSubItem,   logic.m_bOptionMarker, logic.m_bTagMarker, logic.m_dwEffectFlags,
                        logic.m_nIterationIndex, logic.m_pItem,    logic.m_pObject,    logic.m_pPort,
@@ -105,7 +107,10 @@ public:
         if (!m_ok) return;
         --m_logic.m_nCallDepth;
         m_logic.m_pWork = m_previous;
-        if (!m_nested) return;
+        if (!m_nested) {
+            if (m_logic.m_bClearPending) m_logic.ReleaseTextCache();
+            return;
+        }
         m_logic.m_nSubItem = m_saved.subItem;
         m_logic.m_bOptionMarker = m_saved.optionMarker;
         m_logic.m_bTagMarker = m_saved.tagMarker;
@@ -190,10 +195,10 @@ void CRuleLogic::ReportMissingObject(const CString& reference) {
 bool CRuleLogic::EvaluateCondition(const CString& condition, CEquipment* item, int32_t ruleId) {
     CCallScope scope(*this);
     if (!scope.Ok()) return false;
-    return ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+    return ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId, true);
 }
 
-bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId) {
+bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, bool keepText) {
     if (length == 6 && wmemcmp(text, L"$TRUE$", 6) == 0) {
         m_bTrueCondition = 1;
         return true;
@@ -205,40 +210,36 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
 
     CWorkspace& ws = Work();
     bool result = false;
-    if (length > 0 && Assign(ws.text, text, length, kTextSize)) {
-        int pos = 0;
+    if (length > 0 && length <= kTextSize - 1) {
+        // The clauses of a kept text are known; any other text is cut here.
+        CTextPlan* plan = keepText ? EntryFor(std::wstring_view(text, size_t(length))) : nullptr;
+        const std::vector<CClauseSpan>* clauses = plan ? &plan->clauses : &ws.clauses;
+        if (plan && !plan->split) {
+            Assign(ws.text, text, length, kTextSize);
+            SplitCondition(ws.text, plan->clauses);
+            for (CClauseSpan& clause : plan->clauses)
+                clause.plan = EntryFor(std::wstring_view(text + clause.begin, size_t(clause.end - clause.begin)));
+            plan->split = true;
+        } else if (!plan) {
+            Assign(ws.text, text, length, kTextSize);
+            SplitCondition(ws.text, ws.clauses);
+        }
         int value = 0;
         bool first = true;
-        wchar_t joiner = 0;  // '&' or '|', the separator before the clause
-        for (;;) {
-            const int atAnd = FindUnquoted(ws.text, kAnd, pos);
-            const int atOr = FindUnquoted(ws.text, kOr, pos);
-            int end = ws.text.GetLength();
-            int skip = 0;
-            wchar_t next = 0;
-            if (atAnd >= 0 && (atOr < 0 || atAnd < atOr)) {
-                end = atAnd;
-                skip = 5;
-                next = L'&';
-            } else if (atOr >= 0) {
-                end = atOr;
-                skip = 4;
-                next = L'|';
-            }
-            Assign(ws.clause, ws.text.GetString() + pos, end - pos, kTextSize);
-            const int v = EvaluateClause(ws.clause, item) ? 1 : 0;
+        for (const CClauseSpan& clause : *clauses) {
+            Assign(ws.clause, text + clause.begin, clause.end - clause.begin, kTextSize);
+            const int v = EvaluateClause(ws.clause, item, clause.plan) ? 1 : 0;
             if (first) {
                 value = v;
                 first = false;
             } else {
-                // Strictly left to right: the fold is itself a clause '(p&v)'.
-                const wchar_t fold[] = {L'(', wchar_t(L'0' + value), joiner, wchar_t(L'0' + v), L')', 0};
-                Assign(ws.clause, fold, 5, kTextSize);
-                value = EvaluateClause(ws.clause, item) ? 1 : 0;
+                // Strictly left to right: the fold is itself a clause '(p&v)' of two
+                // digits, whose bit operator gives the digit it names.
+                SetContext(item);
+                m_bOptionMarker = m_bTagMarker = 0;
+                m_dwEffectFlags = 0;
+                value = clause.joiner == L'&' ? (value & v) : (value | v);
             }
-            if (!skip) break;
-            joiner = next;
-            pos = end + skip;
         }
         result = value != 0;
     }
@@ -246,13 +247,52 @@ bool CRuleLogic::ConditionImpl(const wchar_t* text, int length, CEquipment* item
     return result;
 }
 
+// Clauses at each "$AND$" and "$OR$" outside quotes, with the separator before
+// each. One pass reads them as the quote-aware search would, search after
+// search: the quote state of a place is that of the whole text before it, and
+// each search starts after the separator the last one found.
+void CRuleLogic::SplitCondition(const CString& text, std::vector<CClauseSpan>& clauses) {
+    clauses.clear();
+    const wchar_t* s = text.GetString();
+    const int n = text.GetLength();
+    int pos = 0;
+    wchar_t joiner = 0;
+    bool quoted = false;
+    for (int i = 0; i < n; ++i) {
+        if (!quoted && i >= pos && s[i] == L'$') {
+            int skip = 0;
+            wchar_t next = 0;
+            if (i + 5 <= n && wmemcmp(s + i, L"$AND$", 5) == 0) {
+                skip = 5;
+                next = L'&';
+            } else if (i + 4 <= n && wmemcmp(s + i, L"$OR$", 4) == 0) {
+                skip = 4;
+                next = L'|';
+            }
+            if (skip) {
+                clauses.push_back({pos, i, joiner, nullptr});
+                joiner = next;
+                pos = i + skip;
+            }
+        }
+        if (s[i] == L'"' && (i == 0 || s[i - 1] != L'\\')) quoted = !quoted;
+    }
+    clauses.push_back({pos, n, joiner, nullptr});
+}
+
 bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item) {
+    return EvaluateClause(clause, item, EntryFor(std::wstring_view(clause.GetString(), size_t(clause.GetLength()))));
+}
+
+bool CRuleLogic::EvaluateClause(CString& clause, CEquipment* item, CTextPlan* plan) {
     SetContext(item);
     // Markers belong to the clause that holds them.
     m_bOptionMarker = m_bTagMarker = 0;
+    CWorkspace& ws = Work();
+    if (plan && !plan->clauseWords) return ExpandAndEvaluate(clause, ws.result, false, plan) &&
+                                           ReadInt32(ws.result.GetString()) != 0;
     const int freeForm = clause.Find(L"$FREEFORM$");
     if (freeForm >= 0) Erase(clause, freeForm, 11);
-    CWorkspace& ws = Work();
     const int umod = clause.Find(L"$UMOD$");
     if (umod >= 0) {
         const int from = clause.GetLength() > 0 && clause[0] == L'(' ? 1 : 0;
@@ -280,13 +320,26 @@ void CRuleLogic::EffectsImpl(const wchar_t* text, int length, CEquipment* item, 
     m_nIterationIndex = 0;
     m_nSubItem = SubItemOf(ruleId);
     CWorkspace& ws = Work();
-    // The list is closed by one more separator, so the last statement ends like the others.
-    if (Assign(ws.text, text, length, kTextSize - kAnd.GetLength())) {
-        ws.text += kAnd;
-        int pos = 0;
-        for (int sep = FindUnquoted(ws.text, kAnd, pos); sep >= 0; sep = FindUnquoted(ws.text, kAnd, pos)) {
-            const wchar_t* statement = ws.text.GetString() + pos;
-            const int n = sep - pos;
+    if (length >= 0 && length <= kTextSize - 1 - kAnd.GetLength()) {
+        CTextPlan* plan = EntryFor(std::wstring_view(text, size_t(length)));
+        const std::vector<CClauseSpan>* statements = plan ? &plan->statements : &ws.clauses;
+        if (!plan || !plan->listSplit) {
+            // The list is closed by one more separator, so the last statement ends like the others.
+            Assign(ws.text, text, length, kTextSize - kAnd.GetLength());
+            ws.text += kAnd;
+            std::vector<CClauseSpan>& cut = plan ? plan->statements : ws.clauses;
+            cut.clear();
+            int pos = 0;
+            for (int sep = FindUnquoted(ws.text, kAnd, pos); sep >= 0; sep = FindUnquoted(ws.text, kAnd, pos)) {
+                cut.push_back({pos, sep, 0, nullptr});
+                pos = sep + kAnd.GetLength();
+            }
+            if (plan) plan->listSplit = true;
+        }
+        for (size_t i = 0; i < statements->size(); ++i) {
+            const CClauseSpan& span = (*statements)[i];
+            const wchar_t* statement = text + span.begin;
+            const int n = span.end - span.begin;
             const bool enclose = n == 0 || statement[0] != L'(';
             int runs = 0;
             do {
@@ -296,21 +349,68 @@ void CRuleLogic::EffectsImpl(const wchar_t* text, int length, CEquipment* item, 
                     ws.clause.str().insert(size_t(0), 1, L'(');
                     ws.clause.str().push_back(L')');
                 }
+                // The statement's own entry, found once per kept list.
+                CTextPlan* own = nullptr;
+                if (plan) {
+                    CClauseSpan& kept = plan->statements[i];
+                    if (!kept.plan)
+                        kept.plan = EntryFor(std::wstring_view(ws.clause.GetString(), size_t(ws.clause.GetLength())));
+                    own = kept.plan;
+                } else {
+                    own = EntryFor(std::wstring_view(ws.clause.GetString(), size_t(ws.clause.GetLength())));
+                }
                 m_dwEffectFlags = 0;
-                ExecuteAssignment(ws.clause, mode, item);
+                ExecuteAssignment(ws.clause, mode, item, own);
             } while (m_nIterationIndex != 0 && ++runs < kMaxForEachRuns);
             m_nIterationIndex = 0;
-            pos = sep + kAnd.GetLength();
         }
     }
     m_nSubItem = 0;
 }
 
 void CRuleLogic::ExecuteAssignment(CString& statement, int mode, CEquipment* item) {
+    ExecuteAssignment(statement, mode, item,
+                      EntryFor(std::wstring_view(statement.GetString(), size_t(statement.GetLength()))));
+}
+
+// An assignment without "$FREEFORM$" whose target and expression are where they
+// were: the kept statement knows both and the walk of its target.
+void CRuleLogic::PlanStatement(CTextPlan& plan, const CString& statement) {
+    plan.statementKind = 2;
+    if (statement.Find(L"$FREEFORM$") >= 0) return;
+    const int equals = FindUnquoted(statement, kEquals, 0);
+    if (equals < 0) return;
+    const int from = statement.GetLength() > 0 && statement[0] == L'(' ? 1 : 0;
+    const int length = statement.GetLength() - 1 - (equals + 1);
+    if (equals < from || equals - from > kTextSize - 1 || length <= 0 || length > kTextSize - 1) return;
+    CString target = statement.Mid(from, equals - from);
+    if (target.Find(L'$') < 0) return;
+    plan.targetBegin = from;
+    plan.targetEnd = equals;
+    plan.expressionBegin = equals + 1;
+    plan.expressionEnd = equals + 1 + length;
+    plan.expression =
+        EntryFor(std::wstring_view(statement.GetString() + plan.expressionBegin, size_t(length)));
+    const int sg = target.Find(L"SG-PROP");
+    if (sg >= 0) Erase(target, sg, 3);  // as the field access reads it
+    plan.targetPlanned = PlanReference(target, plan.target);
+    plan.statementKind = 1;
+}
+
+void CRuleLogic::ExecuteAssignment(CString& statement, int mode, CEquipment* item, CTextPlan* plan) {
     SetContext(item);
     // Markers belong to the statement that holds them.
     m_bOptionMarker = m_bTagMarker = 0;
     CWorkspace& ws = Work();
+    if (plan && !plan->statementKind) PlanStatement(*plan, statement);
+    if (plan && plan->statementKind == 1) {
+        const wchar_t* s = statement.GetString();
+        Assign(ws.target, s + plan->targetBegin, plan->targetEnd - plan->targetBegin, kTextSize);
+        Assign(ws.expression, s + plan->expressionBegin, plan->expressionEnd - plan->expressionBegin, kTextSize);
+        if (!ExpandAndEvaluate(ws.expression, ws.result, true, plan->expression)) return;  // past a limit: dropped
+        AccessPlanned(ws.target, plan->targetPlanned ? &plan->target : nullptr, ws.result, mode);
+        return;
+    }
 
     const int freeForm = statement.Find(L"$FREEFORM$");
     if (freeForm >= 0) {
@@ -362,15 +462,16 @@ bool CRuleLogic::RunRule(const CString& condition, const CString& effects, CEqui
     CCallScope scope(*this);
     if (!scope.Ok()) return false;
     int budget = kMaxSetGroupRuns;
-    return RunRuleImpl(condition, effects, item, ruleId, budget);
+    return RunRuleImpl(condition, effects, item, ruleId, budget, false);
 }
 
 bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId,
-                             int& budget) {
+                             int& budget, bool setGroup) {
     if (--budget < 0) return false;
     const int token = condition.Find(L"SG-PROP");
     if (token < 0) {
-        const bool holds = ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId);
+        // A set group's texts differ per member: only their clauses are kept.
+        const bool holds = ConditionImpl(condition.GetString(), condition.GetLength(), item, ruleId, !setGroup);
         const int otherwise = effects.Find(L"$ELSE$");
         if (holds) {
             EffectsImpl(effects.GetString(), otherwise >= 0 ? otherwise : effects.GetLength(), item, ruleId,
@@ -400,12 +501,21 @@ bool CRuleLogic::RunRuleImpl(const CString& condition, const CString& effects, C
 
     std::vector<int32_t> members;
     SetGroupMembers(item, group, members);
-    const CString head = condition.Left(begin);
-    const CString tail = condition.Mid(end);
+    // One buffer per token for all its members; the clauses that come back
+    // unchanged are planned texts already.
+    CString next, number;
+    next.str().reserve(size_t(condition.GetLength()) + 24);
+    number.str().reserve(16);
     bool any = false;
     for (int32_t id : members) {
-        const CString next = head + FormatString(L"$PROP%s%d$", byCode ? L"C" : L"", id) + tail;
-        if (RunRuleImpl(next, effects, item, ruleId, budget)) any = true;
+        WriteInt(number, id);
+        std::wstring& text = next.str();
+        text.assign(condition.GetString(), size_t(begin));
+        text.append(byCode ? L"$PROPC" : L"$PROP");
+        text.append(number.str());
+        text.push_back(L'$');
+        text.append(condition.GetString() + end, size_t(condition.GetLength() - end));
+        if (RunRuleImpl(next, effects, item, ruleId, budget, true)) any = true;
     }
     return any;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "base/Object.h"
@@ -22,6 +23,16 @@ class CSite;
 class CPath;
 class CSystem;
 class CDesignEffort;
+
+namespace rules_detail {
+struct CReferenceStep;
+struct CReferencePlan;
+struct COperandPlan;
+struct CGroupPlan;
+struct CClauseSpan;
+struct CTextPlan;
+struct CTextCache;
+}  // namespace rules_detail
 
 // Effect keywords taken out of an expanded text; they travel with the value.
 constexpr uint32_t RULE_EFFECT_HIDE = 0x1;
@@ -144,6 +155,14 @@ public:
     // Puts the interpreter back to its state after construction.
     void Reset();
 
+    // What the interpreter keeps per rule text (its tokens and structure, never
+    // item data) is bounded; it is dropped when the catalog's rules are reloaded.
+    static constexpr size_t kMaxCachedTexts = 4096;
+    void ClearTextCache();
+    size_t CachedTextCount() const;
+    // Off: every text is expanded and evaluated from its words (tests compare both).
+    void EnableTextCache(bool on);
+
     static const wchar_t* const kFunctionOpenings[7];
 
     // The data of the interpreter, in the order of its record.
@@ -193,9 +212,15 @@ private:
     int MatchKeyword(const wchar_t* fragment, int firstRow, int endRow) const;
     CWorkspace* WorkspaceAt(int depth);
 
-    bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId);
+    bool ConditionImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, bool keepText);
+    static void SplitCondition(const CString& text, std::vector<rules_detail::CClauseSpan>& clauses);
+    bool EvaluateClause(CString& clause, CEquipment* item, rules_detail::CTextPlan* plan);
+    void ExecuteAssignment(CString& statement, int mode, CEquipment* item, rules_detail::CTextPlan* plan);
+    void PlanStatement(rules_detail::CTextPlan& plan, const CString& statement);
+    bool ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed, const rules_detail::CTextPlan* plan);
     void EffectsImpl(const wchar_t* text, int length, CEquipment* item, int32_t ruleId, int mode);
-    bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget);
+    bool RunRuleImpl(const CString& condition, const CString& effects, CEquipment* item, int32_t ruleId, int& budget,
+                     bool setGroup);
     void EvaluateToTextImpl(const CString& text, CEquipment* item, int32_t ruleId, bool keep1, bool keep2,
                             CString& value);
 
@@ -205,6 +230,27 @@ private:
     void ReplaceEditionTokens(CString& text);
     void TakeEffectKeywords(CString& text);
     void RemoveMarkers(CString& text, const CString& marker, bool setOption, bool setTag);
+    // Steps 4 to 8 of the expansion, which read only the text.
+    enum class Prepared { Evaluate, Rack, FlagsOnly };
+    Prepared PrepareExpansion(CString& text, int& roundingMode);
+    // The markers and the enclosing of an expression; false when there is nothing to evaluate.
+    enum class Enclosed { Ready, Empty, TooLong };
+    Enclosed PrepareExpression(CString& text);
+    bool EvaluateRounded(CString& text, CString& result, bool roundingAllowed, int mode,
+                         const rules_detail::CTextPlan* plan);
+    // The parenthesis loop over a prepared text.
+    bool EvaluateGroups(CString& text, CString& result, int roundingMode);
+    bool ReduceGroup(CString& group, int count, int roundingMode, const rules_detail::CGroupPlan* plan);
+    bool ResolveSlot(int slot, const rules_detail::CGroupPlan* plan, bool* pristine);
+    bool ResolveReferences(CString& operand, const rules_detail::COperandPlan* plan);
+
+    // Plans of texts.
+    // The kept entry of a text, made on first use; null when the cache is off or full.
+    rules_detail::CTextPlan* EntryFor(std::wstring_view text);
+    void BuildPlan(const CString& text, rules_detail::CTextPlan& plan);
+    void BuildGroups(rules_detail::CTextPlan& plan);
+    bool EvaluatePlanned(const rules_detail::CTextPlan& plan, CString& text, CString& result, int roundingMode);
+    void ReleaseTextCache();
 
     // Project data the context and the set groups read.
     void ComputeContext(CEquipment* item);
@@ -218,6 +264,18 @@ private:
 
     // The field operations after a reference is resolved.
     bool IsSilentMiss(const CString& reference, int scope) const;
+    // The keyword walk, in pieces a plan of the text can replay.
+    static void ReferenceText(const CString& reference, int& begin, int& end);
+    CObject* BeginReference(int& scopeId, int& fieldId);
+    bool ParseFragment(const wchar_t* text, int& pos, int end, int& first, int& last,
+                       rules_detail::CReferenceStep& step, bool quiet, bool& lastFragment);
+    CObject* ApplyReferenceStep(const rules_detail::CReferenceStep& step, CObject* object);
+    CEquipment* ItemAt(CObject* object) const;
+    bool MatchFragment(const CString& fragment, int& scopeId, int& fieldId, int& firstRow, int& endRow,
+                       int& number) const;
+    bool PlanReference(const CString& reference, rules_detail::CReferencePlan& plan);
+    CObject* WalkReference(const rules_detail::CReferencePlan& plan, int& scopeId, int& fieldId);
+    void AccessPlanned(const CString& reference, const rules_detail::CReferencePlan* plan, CString& value, int mode);
     void PropertyField(int field, int scope, CString& value, int mode);
     void PortField(int field, CString& value, int mode);
     void ObjectField(int field, int scope, CObject* object, CString& value, int mode);
@@ -228,6 +286,10 @@ private:
     // The ids the cached container and path were found by.
     int32_t m_nContextContainerId = 0;
     int32_t m_nContextExtLinkId = 0;
+
+    std::unique_ptr<rules_detail::CTextCache> m_pTexts;
+    bool m_bTextCache = true;
+    bool m_bClearPending = false;
 
     std::vector<std::unique_ptr<CWorkspace>> m_workspaces;
     CWorkspace* m_pWork = nullptr;

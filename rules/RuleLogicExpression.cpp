@@ -3,6 +3,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 
 #include "base/MessageBox.h"
@@ -46,14 +47,6 @@ const Keyword kFirstKeywords[] = {
 
 void SetText(CString& s, const wchar_t* lit) { s.str().assign(lit); }
 
-void StripQuotes(CString& s) {
-    const int n = s.GetLength();
-    if (n >= 2 && s[0] == L'"' && s[n - 1] == L'"') {
-        s.str().pop_back();
-        s.str().erase(0, 1);
-    }
-}
-
 bool IsNo(const CString& s) {
     return s.GetLength() == 2 && (s[0] == L'n' || s[0] == L'N') && (s[1] == L'o' || s[1] == L'O');
 }
@@ -78,6 +71,49 @@ int PassOf(int32_t op) {
     case RULE_OP_GT:
     case RULE_OP_GE: return 5;
     default: return 0;  // "!" is recognised but applied by no pass
+    }
+}
+
+// The kinds of '$' token a text may hold, from one scan over its '$': a kind
+// is set when a '$' stands before a first letter of it, so a pass whose kind
+// is not set would find nothing.
+enum : uint32_t {
+    kTokenFunction = 0x1,  // $LOOK( $COUNT( $PORTCOUNT( $PARTID( $INLIST( $TOKVAL( $ITEMSTATE(
+    kTokenEdition = 0x2,   // $TESSELMAR_...$
+    kTokenKeyword = 0x4,   // the effect keywords
+    kTokenRound = 0x8,     // $RND
+    kTokenMarker = 0x10,   // $OPT and $FILTAG
+};
+
+uint32_t TokenKinds(const CString& text) {
+    uint32_t kinds = 0;
+    const wchar_t* s = text.GetString();
+    const size_t n = size_t(text.GetLength());
+    for (const wchar_t* p = wmemchr(s, L'$', n); p; p = wmemchr(p + 1, L'$', n - size_t(p + 1 - s))) {
+        if (p + 1 >= s + n) break;
+        switch (p[1]) {
+        case L'L': kinds |= kTokenFunction | kTokenKeyword; break;  // LOOK, LOCK, LABEL
+        case L'C': case L'I': kinds |= kTokenFunction; break;
+        case L'P': kinds |= kTokenFunction | kTokenKeyword; break;  // PORTCOUNT, PARTID, POSAFT
+        case L'T': kinds |= kTokenFunction | kTokenEdition | kTokenKeyword; break;  // TOKVAL, TESSELMAR, TOOLTIP
+        case L'H': case L'N': case L'G': case L'M': case L'D': kinds |= kTokenKeyword; break;
+        case L'R': kinds |= kTokenRound; break;
+        case L'O': case L'F': kinds |= kTokenMarker; break;
+        default: break;
+        }
+    }
+    return kinds;
+}
+
+}  // namespace
+
+namespace rules_detail {
+
+void StripQuotes(CString& s) {
+    const int n = s.GetLength();
+    if (n >= 2 && s[0] == L'"' && s[n - 1] == L'"') {
+        s.str().pop_back();
+        s.str().erase(0, 1);
     }
 }
 
@@ -115,9 +151,6 @@ int32_t OperatorAt(const wchar_t* s, int i, int n, int& width) {
     }
 }
 
-}  // namespace
-
-namespace rules_detail {
 
 int32_t ReadInt32(const wchar_t* s) {
     while (IsBlank(*s)) ++s;
@@ -180,6 +213,23 @@ double ReadDouble(const wchar_t* s) {
     };
     if (lowerIs(s, "inf")) return negative ? -HUGE_VAL : HUGE_VAL;
     if (lowerIs(s, "nan")) return negative ? -NAN : NAN;
+    {
+        // Up to 15 digits and no exponent: the digits as an integer over a power
+        // of ten, both exact, so one division rounds as the full reading does.
+        static const double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+                                       1e13, 1e14, 1e15};
+        const wchar_t* p = s;
+        uint64_t m = 0;
+        int count = 0, fraction = 0;
+        for (; *p >= L'0' && *p <= L'9'; ++p, ++count) m = m * 10 + uint64_t(*p - L'0');
+        if (*p == L'.') {
+            for (++p; *p >= L'0' && *p <= L'9'; ++p, ++count, ++fraction) m = m * 10 + uint64_t(*p - L'0');
+        }
+        if (count > 0 && count <= 15 && *p != L'e' && *p != L'E') {
+            const double v = double(m) / kTens[fraction];
+            return negative ? -v : v;
+        }
+    }
     int digits = 0;
     for (; *s >= L'0' && *s <= L'9'; ++s, ++digits) put(*s);
     if (*s == L'.') {
@@ -229,6 +279,16 @@ void Widen(CString& out, const char* b, const char* e) {
 }  // namespace
 
 void WriteDouble(CString& out, double v) {
+    // Whole numbers below 2^53 print as their integer and six zeros.
+    if (v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) {
+        char whole[40];
+        char* p = whole;
+        if (std::signbit(v)) *p++ = '-';
+        const auto r = std::to_chars(p, whole + sizeof(whole) - 8, uint64_t(std::fabs(v)));
+        std::memcpy(r.ptr, ".000000", 7);
+        Widen(out, whole, r.ptr + 7);
+        return;
+    }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
     if (r.ec != std::errc()) {
@@ -274,6 +334,7 @@ bool CRuleLogic::ReplaceSpan(CString& text, int start, int length, const wchar_t
 // Step 2 of the expansion; false when a text passed its limit. A replacement
 // that leaves the text empty ends it.
 bool CRuleLogic::ExpandFunctions(CString& text) {
+    if (!(TokenKinds(text) & kTokenFunction)) return true;  // no call to look for
     CWorkspace& ws = Work();
     for (int kind = 0; kind < 7; ++kind) {
         const wchar_t* opening = kFunctionOpenings[kind];
@@ -348,9 +409,44 @@ void CRuleLogic::RemoveMarkers(CString& text, const CString& marker, bool setOpt
     }
 }
 
+CRuleLogic::Prepared CRuleLogic::PrepareExpansion(CString& text, int& roundingMode) {
+    // A pass that takes something out may join a new token: the scan is made again.
+    uint32_t kinds = TokenKinds(text);
+    if (kinds & kTokenEdition) {
+        ReplaceEditionTokens(text);
+        kinds = TokenKinds(text);
+    }
+    if (kinds & kTokenKeyword) TakeEffectKeywords(text);
+    if (Equals(text, L"$RACKIN$") || Equals(text, L"$RACKOUT$") || Equals(text, L"$UNRACK$")) return Prepared::Rack;
+    if (m_dwEffectFlags && text.IsEmpty()) return Prepared::FlagsOnly;
+    if (m_dwEffectFlags) kinds = TokenKinds(text);
+    roundingMode = 0;
+    const int at = kinds & kTokenRound ? FindUnquoted(text, kRnd, 0) : -1;
+    if (at >= 0 && at + 6 <= text.GetLength()) {
+        const wchar_t c = text[at + 4];
+        roundingMode = c == L'U' ? 1 : c == L'D' ? 2 : c == L'T' ? 3 : 0;
+        Erase(text, at, 6);
+    }
+    return Prepared::Evaluate;
+}
+
 bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed) {
+    return ExpandAndEvaluate(text, result, roundingAllowed,
+                             EntryFor(std::wstring_view(text.GetString(), size_t(text.GetLength()))));
+}
+
+bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool roundingAllowed, const CTextPlan* plan) {
     m_dwEffectFlags = 0;
     result.Empty();
+    if (plan && plan->usable) {
+        m_dwEffectFlags = plan->effectFlags;
+        if (plan->prepared == int(Prepared::Rack)) {
+            Assign(result, plan->text.c_str(), int(plan->text.size()), kTextSize);
+            return true;
+        }
+        if (plan->prepared == int(Prepared::FlagsOnly)) return true;
+        return EvaluateRounded(text, result, roundingAllowed, plan->roundingMode, plan);
+    }
     const bool wasEmpty = text.IsEmpty();
     if (!ExpandFunctions(text)) {
         SetText(result, L"ERROR");
@@ -361,48 +457,60 @@ bool CRuleLogic::ExpandAndEvaluate(CString& text, CString& result, bool rounding
         SetText(result, L"ERROR");
         return false;
     }
-    ReplaceEditionTokens(text);
-    TakeEffectKeywords(text);
-    if (Equals(text, L"$RACKIN$") || Equals(text, L"$RACKOUT$") || Equals(text, L"$UNRACK$")) {
-        Assign(result, text, kTextSize);
-        return true;
-    }
-    if (m_dwEffectFlags && text.IsEmpty()) return true;
-
     int mode = 0;
-    const int at = FindUnquoted(text, kRnd, 0);
-    if (at >= 0 && at + 6 <= text.GetLength()) {
-        const wchar_t c = text[at + 4];
-        mode = c == L'U' ? 1 : c == L'D' ? 2 : c == L'T' ? 3 : 0;
-        Erase(text, at, 6);
+    switch (PrepareExpansion(text, mode)) {
+    case Prepared::Rack: Assign(result, text, kTextSize); return true;
+    case Prepared::FlagsOnly: return true;
+    case Prepared::Evaluate: break;
     }
+    return EvaluateRounded(text, result, roundingAllowed, mode, nullptr);
+}
+
+bool CRuleLogic::EvaluateRounded(CString& text, CString& result, bool roundingAllowed, int mode,
+                                 const CTextPlan* plan) {
+    auto evaluate = [&](int roundingMode) {
+        return plan ? EvaluatePlanned(*plan, text, result, roundingMode) : EvaluateExpression(text, result, roundingMode);
+    };
     if (roundingAllowed && (mode == 1 || mode == 2)) {
-        if (!EvaluateExpression(text, result, 0)) return false;
+        if (!evaluate(0)) return false;
         const double v = ReadDouble(result.GetString());
         WriteInt(result, ToInt32(mode == 1 ? std::ceil(v) : std::floor(v)));
         return true;
     }
-    return EvaluateExpression(text, result, mode);
+    return evaluate(mode);
 }
 
-bool CRuleLogic::EvaluateExpression(CString& text, CString& result, int roundingMode) {
-    CWorkspace& ws = Work();
-    RemoveMarkers(text, kOpt, true, false);
-    RemoveMarkers(text, kFiltag, false, true);
-    result.Empty();
-    if (text.IsEmpty()) {
-        ShowEcho(L"ERROR: Empty rule statement.", MB_OK);
-        return true;
+CRuleLogic::Enclosed CRuleLogic::PrepareExpression(CString& text) {
+    if (TokenKinds(text) & kTokenMarker) {
+        RemoveMarkers(text, kOpt, true, false);
+        RemoveMarkers(text, kFiltag, false, true);
     }
+    if (text.IsEmpty()) return Enclosed::Empty;
     const int n = text.GetLength();
     if (!(text[0] == L'(' && text[n - 1] == L')')) {
-        if (n + 2 > kTextSize - 1) {
-            SetText(result, L"ERROR");
-            return false;
-        }
+        if (n + 2 > kTextSize - 1) return Enclosed::TooLong;
         text.str().insert(size_t(0), 1, L'(');
         text.str().push_back(L')');
     }
+    return Enclosed::Ready;
+}
+
+bool CRuleLogic::EvaluateExpression(CString& text, CString& result, int roundingMode) {
+    const Enclosed enclosed = PrepareExpression(text);
+    result.Empty();
+    if (enclosed == Enclosed::Empty) {
+        ShowEcho(L"ERROR: Empty rule statement.", MB_OK);
+        return true;
+    }
+    if (enclosed == Enclosed::TooLong) {
+        SetText(result, L"ERROR");
+        return false;
+    }
+    return EvaluateGroups(text, result, roundingMode);
+}
+
+bool CRuleLogic::EvaluateGroups(CString& text, CString& result, int roundingMode) {
+    CWorkspace& ws = Work();
     for (;;) {
         const wchar_t* s = text.GetString();
         const int len = text.GetLength();
@@ -470,10 +578,17 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
         operands[count].Empty();
         i += width;
     }
-    ++count;
+    return ReduceGroup(group, count + 1, roundingMode, nullptr);
+}
+
+bool CRuleLogic::ReduceGroup(CString& group, int count, int roundingMode, const CGroupPlan* plan) {
+    CWorkspace& ws = Work();
+    CString* operands = ws.operands;
+    int32_t* operators = ws.operators;
+    bool* pristine = ws.pristine;
 
     if (count == 1) {
-        if (!ResolveOperand(operands[0])) return false;
+        if (!ResolveSlot(0, plan, pristine)) return false;
         return Assign(group, operands[0], kGroupSize);
     }
 
@@ -495,7 +610,8 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
             if (Equals(left, L"$GROUPID$")) {
                 Assign(left, right, kGroupSize);
                 RemoveMarkers(left, kOpt, false, false);
-            } else if (!ResolveOperand(left) || !ResolveOperand(right)) {
+                pristine[slot[k]] = false;
+            } else if (!ResolveSlot(slot[k], plan, pristine) || !ResolveSlot(slot[k + 1], plan, pristine)) {
                 return false;
             }
             if (roundingMode == 1 || roundingMode == 2) {
@@ -514,26 +630,45 @@ bool CRuleLogic::EvaluateGroup(CString& group, int roundingMode) {
     return Assign(group, operands[slot[0]], kGroupSize);
 }
 
-bool CRuleLogic::ResolveOperand(CString& operand) {
+bool CRuleLogic::ResolveOperand(CString& operand) { return ResolveReferences(operand, nullptr); }
+
+// With a plan the '$' pairs are those its text had when the plan was made.
+bool CRuleLogic::ResolveReferences(CString& operand, const COperandPlan* plan) {
     CWorkspace& ws = Work();
-    int at = FindUnquoted(operand, kDollar, 0);
-    if (at < 0) return true;
+    size_t next = 0;
+    const CReferencePlan* walk = nullptr;
+    // The next reference [at, close] from pos; false when there is none.
+    auto find = [&](int pos, int& at, int& close) {
+        if (plan) {
+            if (next >= plan->references.size()) return false;
+            const CPlannedReference& r = plan->references[next++];
+            at = r.at;
+            close = r.close;
+            walk = r.planned ? &r.plan : nullptr;
+            return true;
+        }
+        // No '$' at all is the common case, found without the quote-aware search.
+        at = pos == 0 && operand.Find(L'$') < 0 ? -1 : FindUnquoted(operand, kDollar, pos);
+        if (at < 0) return false;
+        close = FindUnquoted(operand, kDollar, at + 1);
+        return close >= 0;
+    };
+    int at = -1, close = -1;
+    bool found = find(0, at, close);
+    if (!found && (plan || at < 0)) return true;  // no '$': a literal
     CString& out = ws.resolved;
     out.Empty();
     int pos = 0;
-    while (at >= 0) {
-        const int close = FindUnquoted(operand, kDollar, at + 1);
-        if (close < 0) break;
+    for (; found; found = find(pos, at, close)) {
         if (out.GetLength() + (at - pos) > kGroupSize - 1) return false;
         out.str().append(operand.GetString() + pos, size_t(at - pos));
         Assign(ws.reference, operand.GetString() + at, close - at + 1, kTextSize);
         ws.value.Empty();
-        AccessField(ws.reference, ws.value, RULE_MODE_READ);
+        AccessPlanned(ws.reference, walk, ws.value, RULE_MODE_READ);
         Reserve(ws.value, kTextSize);
         if (out.GetLength() + ws.value.GetLength() > kGroupSize - 1) return false;
         out += ws.value;
         pos = close + 1;
-        at = FindUnquoted(operand, kDollar, pos);
     }
     if (out.GetLength() + (operand.GetLength() - pos) > kGroupSize - 1) return false;
     out.str().append(operand.GetString() + pos, size_t(operand.GetLength() - pos));

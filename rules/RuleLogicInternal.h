@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "base/String.h"
 #include "rules/RuleLogic.h"
@@ -49,6 +53,11 @@ uint64_t ReadUInt64(const wchar_t* s);
 // Leading floating-point number; 0 when there is none.
 double ReadDouble(const wchar_t* s);
 
+// The operator at s[i] (outside quotes) and its width, or 0.
+int32_t OperatorAt(const wchar_t* s, int i, int n, int& width);
+// One pair of enclosing double quotes removed.
+void StripQuotes(CString& s);
+
 // "%f", "%d", "%I64u" into a reserved buffer.
 void WriteDouble(CString& out, double v);
 void WriteInt(CString& out, int32_t v);
@@ -56,6 +65,105 @@ void WriteUInt64(CString& out, uint64_t v);
 // A double turned into a 32-bit integer as the processor does: outside the
 // range (or not a number) it is -2147483648.
 int32_t ToInt32(double v);
+
+// One fragment of a reference as the keyword tree matched it: the scope and
+// field ids so far and the number after the keyword.
+struct CReferenceStep {
+    int32_t scope = 0;
+    int32_t field = 0;
+    int32_t number = 0;
+    int32_t tag = 0;  // the number in brackets, when hasTag
+    bool hasTag = false;
+};
+
+// The fragments of a reference that matched without an error, under one context kind.
+struct CReferencePlan {
+    int32_t context = 0;
+    std::vector<CReferenceStep> steps;
+};
+
+// A reference inside an operand written without inner groups: the text before
+// it starts at `from`, the reference spans [at, close].
+struct CPlannedReference {
+    int from = 0, at = 0, close = 0;
+    bool planned = false;  // false: resolved from its text
+    CReferencePlan plan;
+};
+
+// An operand of a group: literal spans of the plan's text and the results of
+// inner groups, in order (child -1 marks a span [begin, end)).
+struct COperandPiece {
+    int begin = 0, end = 0;
+    int child = -1;
+};
+struct COperandPlan {
+    std::vector<COperandPiece> pieces;
+    bool literal = true;   // no inner result: the references below are known
+    bool hasDollar = false;
+    std::vector<CPlannedReference> references;
+    int tail = 0;          // the text after the last reference
+};
+
+struct CGroupPlan {
+    std::vector<COperandPlan> operands;
+    std::vector<int32_t> operators;
+    int literalLength = 0;  // characters of the group not from inner results
+    int open = 0, close = 0;  // the parentheses in the plan's text
+    bool outermost = false;
+    bool overflow = false;    // more operands than the table holds
+};
+
+struct CTextPlan;
+
+// A clause of a condition: [begin, end) of its text, the separator before it
+// ('&', '|', or 0 for the first) and the kept entry of the clause's own text.
+struct CClauseSpan {
+    int begin = 0, end = 0;
+    wchar_t joiner = 0;
+    CTextPlan* plan = nullptr;
+};
+
+// What a text gives before it meets the item: the outcome of the expansion
+// steps that read only the text, and its groups in evaluation order.
+struct CTextPlan {
+    bool usable = false;  // false: a function, "$COREPN$" or ")UP$", expanded from the text each time
+    int prepared = 0;     // CRuleLogic::Prepared
+    int enclosed = 0;     // CRuleLogic::Enclosed
+    uint32_t effectFlags = 0;
+    int roundingMode = 0;
+    bool optionMarker = false, tagMarker = false;
+    std::wstring text;    // the text as the evaluator starts on it
+    bool structured = false;  // the groups below replay the parenthesis loop
+    std::vector<CGroupPlan> groups;
+    std::vector<int> groupAt;  // per character: the group whose '(' stands there, or -1
+
+    // As a clause: whether it holds "$FREEFORM$" or "$UMOD$".
+    bool clauseWords = false;
+    // As a condition: its clauses, once cut.
+    bool split = false;
+    std::vector<CClauseSpan> clauses;
+    // As an effect list: its statements, once cut.
+    bool listSplit = false;
+    std::vector<CClauseSpan> statements;
+    // As a statement: 1 a plain assignment, as below; 2 run from its text; 0 not yet looked at.
+    int statementKind = 0;
+    int targetBegin = 0, targetEnd = 0, expressionBegin = 0, expressionEnd = 0;
+    bool targetPlanned = false;
+    CReferencePlan target;
+    CTextPlan* expression = nullptr;
+};
+
+struct CTextHash {
+    using is_transparent = void;
+    size_t operator()(std::wstring_view s) const { return std::hash<std::wstring_view>{}(s); }
+};
+struct CTextEqual {
+    using is_transparent = void;
+    bool operator()(std::wstring_view a, std::wstring_view b) const { return a == b; }
+};
+struct CTextCache {
+    std::unordered_map<std::wstring, std::unique_ptr<CTextPlan>, CTextHash, CTextEqual> plans;
+};
 
 }  // namespace rules_detail
 
@@ -75,6 +183,9 @@ struct CRuleLogic::CWorkspace {
     CString scratch;
     CString call;        // the rule function being replaced, and its value
     CString callValue;
+    std::vector<rules_detail::CClauseSpan> clauses;  // of a condition that is not kept
+    std::vector<CString> groupResults;  // a plan's finished groups, each reserved to kGroupSize
+    bool pristine[kMaxOperands] = {};   // an operand still as the plan wrote it
     CString* operands = nullptr;
     int32_t* operators = nullptr;
     std::unique_ptr<CString[]> ownOperands;

@@ -183,15 +183,25 @@ void FormatNow(CString& out, const char* format) {
 // ---------------------------------------------------------------------------
 // The walk
 
-CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, int& fieldId) {
+void CRuleLogic::ReferenceText(const CString& reference, int& begin, int& end) {
+    // The text between the two '$', whatever blanks or opening parentheses
+    // stand before the first one.
+    const wchar_t* text = reference.GetString();
+    begin = 0;
+    end = reference.GetLength();
+    while (begin < end && (text[begin] == L' ' || text[begin] == L'\t' || text[begin] == L'(')) ++begin;
+    if (begin < end && text[begin] == L'$') ++begin;
+    const int close = reference.Find(L'$', begin);
+    if (close >= 0) end = close;
+}
+
+CObject* CRuleLogic::BeginReference(int& scopeId, int& fieldId) {
     scopeId = 0;
     fieldId = 0;
     m_nRefNumber = 0;
     m_bRefParseError = 0;
     m_pRefProperty = nullptr;
     m_pRefOwner = nullptr;
-    if (reference.GetLength() < 3) return nullptr;
-
     CObject* object = nullptr;
     switch (m_nContext) {
     case RULE_CONTEXT_SYSTEM: object = m_pSystem; break;
@@ -201,157 +211,222 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
     case RULE_CONTEXT_ORG: object = m_pOrganization; break;
     default: object = m_pItem; break;
     }
+    return object;
+}
+
+bool CRuleLogic::ParseFragment(const wchar_t* text, int& pos, int end, int& first, int& last, CReferenceStep& step,
+                               bool quiet, bool& lastFragment) {
+    CWorkspace& ws = Work();
+    int dot = pos;
+    while (dot < end && text[dot] != L'.') ++dot;
+    Assign(ws.scratch, text + pos, dot - pos, kTextSize);
+    pos = dot + 1;
+    lastFragment = dot >= end;
+    int n = -1;
+    if (quiet) {
+        if (!MatchFragment(ws.scratch, step.scope, step.field, first, last, n)) return false;
+    } else {
+        n = LookupKeyword(ws.scratch, step.scope, step.field, first, last);
+    }
+    if (n == -1) return false;
+    step.number = n;
+    const int open = ws.scratch.Find(L'[');
+    step.hasTag = open >= 0;
+    step.tag = step.hasTag ? ReadInt32(ws.scratch.GetString() + open + 1) : 0;
+    return true;
+}
+
+CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, int& fieldId) {
+    CObject* object = BeginReference(scopeId, fieldId);
+    if (reference.GetLength() < 3) return nullptr;
     m_pObject = m_pItem;
 
-    // The text between the two '$', whatever blanks or opening parentheses
-    // stand before the first one.
+    int begin = 0, end = 0;
+    ReferenceText(reference, begin, end);
     const wchar_t* text = reference.GetString();
-    int begin = 0, end = reference.GetLength();
-    while (begin < end && (text[begin] == L' ' || text[begin] == L'\t' || text[begin] == L'(')) ++begin;
-    if (begin < end && text[begin] == L'$') ++begin;
-    const int close = reference.Find(L'$', begin);
-    if (close >= 0) end = close;
-
-    CWorkspace& ws = Work();
+    CReferenceStep step;
     int first = 0, last = 16;
     int pos = begin;
     while (pos <= end) {
-        int dot = pos;
-        while (dot < end && text[dot] != L'.') ++dot;
-        Assign(ws.scratch, text + pos, dot - pos, kTextSize);
-        pos = dot + 1;
-
-        int n = LookupKeyword(ws.scratch, scopeId, fieldId, first, last);
-        if (n == -1) {
+        bool lastFragment = false;
+        if (!ParseFragment(text, pos, end, first, last, step, false, lastFragment)) {
+            scopeId = step.scope;
+            fieldId = step.field;
             m_bRefParseError = 1;
             return nullptr;
         }
-        if (m_nSubItem && fieldId != KW_OPT) n = int(uint32_t(m_nSubItem) << 16 | (uint32_t(n) & 0xFFFF));
-        m_nRefNumber = n;
-        if (const int open = ws.scratch.Find(L'['); open >= 0) m_nRefTag = ReadInt32(ws.scratch.GetString() + open + 1);
-
-        CEquipment* current = As<CEquipment>(m_pObject);
-        const int id = fieldId ? fieldId : scopeId;
-        switch (id) {
-        case KW_SYSTEM:
-            m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
-            object = m_pSystem;
-            break;
-        case KW_DESIGN:
-            m_pDesign = theApp.m_pDoc ? theApp.m_pDoc->m_pCurrentDesign : nullptr;
-            object = m_pDesign;
-            break;
-        case KW_PATH: object = m_pPath; break;
-        case KW_SITE: object = m_pSite; break;
-        case KW_RACKDOM: object = m_pContainer; break;
-        case KW_PARENT: {
-            CEquipment* parent = nullptr;
-            if (current && current->m_pDesignSet && current->m_nParent)
-                parent = current->m_pDesignSet->FindEquipmentById(current->m_nParent, false);
-            m_pObject = parent;
-            object = parent;
-            break;
-        }
-        case KW_CHLDDOM:
-        case KW_PLUGDOM: {
-            const int number =
-                (m_dwIterationControl & RULE_ITER_FOR_EACH) ? ++m_nIterationIndex : int(m_dwIterationControl & 0xFF);
-            CEquipment* found = nullptr;
-            if (current && id == KW_CHLDDOM && current->m_pDesignSet) {
-                for (CEquipment* e : current->m_pDesignSet->m_equipment) {
-                    if (e && e->m_nParent == current->m_nEquipmentId && e->m_nProductId == n &&
-                        e->m_nChildNumber == number) {
-                        found = e;
-                        break;
-                    }
-                }
-            } else if (current && id == KW_PLUGDOM && number > 0) {
-                const bool bySlot = (m_dwIterationControl & RULE_ITER_SLOT_PORT) != 0;
-                found = current->FindPlugin(n, bySlot ? 0 : number, bySlot ? uint32_t(number) : 0);
-            }
-            if (!found) m_nIterationIndex = 0;
-            m_pObject = found;
-            object = found;
-            break;
-        }
-        case KW_PORTDOM:
-        case KW_PORT:
-            m_pPort = current ? current->FindPort(uint32_t(n), true) : nullptr;
-            object = m_pPort;
-            break;
-        case KW_PRINT: object = m_pPrint; break;
-        case KW_ORG: object = m_pOrganization; break;
-        case KW_ENV:
-        case KW_PROP: {
-            CProperty* property = nullptr;
-            if (CEquipment* item = As<CEquipment>(object)) {
-                property = item->FindProperty(n);
-                m_pRefOwner = item;
-            } else if (CSystem* system = As<CSystem>(object)) {
-                property = FindIn(system->m_properties, n);
-            } else if (CDesignEffort* design = As<CDesignEffort>(object)) {
-                property = design->FindProperty(n);
-            } else if (CPath* path = As<CPath>(object)) {
-                property = FindIn(path->m_properties, n);
-            } else if (CSite* site = As<CSite>(object)) {
-                property = FindIn(site->m_properties, n);
-            } else if (COrganization* org = As<COrganization>(object)) {
-                property = FindIn(org->m_properties, n);
-            }
-            m_pRecord = property;
-            object = property;
-            break;
-        }
-        case KW_OPT: {
-            CProperty* property = As<CProperty>(object);
-            m_pRefProperty = property;
-            CPropertyOption* option = property ? property->FindOption(n) : nullptr;
-            m_pRecord = option;
-            object = option;
-            break;
-        }
-        case KW_PROGRP: {
-            CProperty* property = current ? current->FindProperty(n, true) : nullptr;
-            m_pRefOwner = current;
-            m_pRecord = property;
-            object = property;
-            break;
-        }
-        case KW_OWNER:
-        case KW_CUSTOMER:
-        case KW_CONTACT:
-        case KW_BILLTO:
-        case KW_SHIPTOLOC:
-        case KW_SHIPTOCONT:
-        case KW_CLIENT:  // the deployment settings name no client organisation yet
-            object = nullptr;
-            break;
-        case KW_USER:
-            // The user's fields read as empty; only whether there is one matters.
-            if (!theApp.m_pUser) object = nullptr;
-            break;
-        case KW_INT: {
-            CIntegrationData* entry = nullptr;
-            if (CSystem* system = As<CSystem>(object))
-                entry = FindTarget(system->m_integrationData, n);
-            else if (CPath* path = As<CPath>(object))
-                entry = FindTarget(path->m_integrationData, n);
-            else if (CSite* site = As<CSite>(object))
-                entry = FindTarget(site->m_integrationData, n);
-            m_pRecord = entry;
-            object = entry;
-            break;
-        }
-        case KW_MAINLOC: {
-            COrganization* org = As<COrganization>(object);
-            object = org ? org->FindLocation(-1) : nullptr;
-            break;
-        }
-        default: break;  // scopes that keep the object, and the fields
-        }
+        scopeId = step.scope;
+        fieldId = step.field;
+        object = ApplyReferenceStep(step, object);
         // Dates and the constant fields need no object.
         if (!object && scopeId != KW_OTHER && scopeId != KW_ADVANCED) return nullptr;
-        if (dot >= end) break;
+        if (lastFragment) break;
+    }
+    return object;
+}
+
+bool CRuleLogic::PlanReference(const CString& reference, CReferencePlan& plan) {
+    plan.context = m_nContext;
+    plan.steps.clear();
+    if (reference.GetLength() < 3) return false;
+    int begin = 0, end = 0;
+    ReferenceText(reference, begin, end);
+    CReferenceStep step;
+    int first = 0, last = 16;
+    int pos = begin;
+    while (pos <= end) {
+        bool lastFragment = false;
+        if (!ParseFragment(reference.GetString(), pos, end, first, last, step, true, lastFragment)) return false;
+        plan.steps.push_back(step);
+        if (lastFragment) break;
+    }
+    return true;
+}
+
+CObject* CRuleLogic::WalkReference(const CReferencePlan& plan, int& scopeId, int& fieldId) {
+    CObject* object = BeginReference(scopeId, fieldId);
+    m_pObject = m_pItem;
+    for (const CReferenceStep& step : plan.steps) {
+        scopeId = step.scope;
+        fieldId = step.field;
+        object = ApplyReferenceStep(step, object);
+        if (!object && scopeId != KW_OTHER && scopeId != KW_ADVANCED) return nullptr;
+    }
+    return object;
+}
+
+// Most walks stand on the current item, whose type is known without a cast.
+CEquipment* CRuleLogic::ItemAt(CObject* object) const {
+    return object && object == static_cast<CObject*>(m_pItem) ? m_pItem : As<CEquipment>(object);
+}
+
+// One fragment's move: from the object reached so far to the one it names.
+CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* object) {
+    int n = step.number;
+    if (m_nSubItem && step.field != KW_OPT) n = int(uint32_t(m_nSubItem) << 16 | (uint32_t(n) & 0xFFFF));
+    m_nRefNumber = n;
+    if (step.hasTag) m_nRefTag = step.tag;
+    const int scopeId = step.scope;
+    const int fieldId = step.field;
+
+    CEquipment* current = ItemAt(m_pObject);
+    const int id = fieldId ? fieldId : scopeId;
+    switch (id) {
+    case KW_SYSTEM:
+        m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+        object = m_pSystem;
+        break;
+    case KW_DESIGN:
+        m_pDesign = theApp.m_pDoc ? theApp.m_pDoc->m_pCurrentDesign : nullptr;
+        object = m_pDesign;
+        break;
+    case KW_PATH: object = m_pPath; break;
+    case KW_SITE: object = m_pSite; break;
+    case KW_RACKDOM: object = m_pContainer; break;
+    case KW_PARENT: {
+        CEquipment* parent = nullptr;
+        if (current && current->m_pDesignSet && current->m_nParent)
+            parent = current->m_pDesignSet->FindEquipmentById(current->m_nParent, false);
+        m_pObject = parent;
+        object = parent;
+        break;
+    }
+    case KW_CHLDDOM:
+    case KW_PLUGDOM: {
+        const int number =
+            (m_dwIterationControl & RULE_ITER_FOR_EACH) ? ++m_nIterationIndex : int(m_dwIterationControl & 0xFF);
+        CEquipment* found = nullptr;
+        if (current && id == KW_CHLDDOM && current->m_pDesignSet) {
+            for (CEquipment* e : current->m_pDesignSet->m_equipment) {
+                if (e && e->m_nParent == current->m_nEquipmentId && e->m_nProductId == n &&
+                    e->m_nChildNumber == number) {
+                    found = e;
+                    break;
+                }
+            }
+        } else if (current && id == KW_PLUGDOM && number > 0) {
+            const bool bySlot = (m_dwIterationControl & RULE_ITER_SLOT_PORT) != 0;
+            found = current->FindPlugin(n, bySlot ? 0 : number, bySlot ? uint32_t(number) : 0);
+        }
+        if (!found) m_nIterationIndex = 0;
+        m_pObject = found;
+        object = found;
+        break;
+    }
+    case KW_PORTDOM:
+    case KW_PORT:
+        m_pPort = current ? current->FindPort(uint32_t(n), true) : nullptr;
+        object = m_pPort;
+        break;
+    case KW_PRINT: object = m_pPrint; break;
+    case KW_ORG: object = m_pOrganization; break;
+    case KW_ENV:
+    case KW_PROP: {
+        CProperty* property = nullptr;
+        if (CEquipment* item = ItemAt(object)) {
+            property = item->FindProperty(n);
+            m_pRefOwner = item;
+        } else if (CSystem* system = As<CSystem>(object)) {
+            property = FindIn(system->m_properties, n);
+        } else if (CDesignEffort* design = As<CDesignEffort>(object)) {
+            property = design->FindProperty(n);
+        } else if (CPath* path = As<CPath>(object)) {
+            property = FindIn(path->m_properties, n);
+        } else if (CSite* site = As<CSite>(object)) {
+            property = FindIn(site->m_properties, n);
+        } else if (COrganization* org = As<COrganization>(object)) {
+            property = FindIn(org->m_properties, n);
+        }
+        m_pRecord = property;
+        object = property;
+        break;
+    }
+    case KW_OPT: {
+        CProperty* property = As<CProperty>(object);
+        m_pRefProperty = property;
+        CPropertyOption* option = property ? property->FindOption(n) : nullptr;
+        m_pRecord = option;
+        object = option;
+        break;
+    }
+    case KW_PROGRP: {
+        CProperty* property = current ? current->FindProperty(n, true) : nullptr;
+        m_pRefOwner = current;
+        m_pRecord = property;
+        object = property;
+        break;
+    }
+    case KW_OWNER:
+    case KW_CUSTOMER:
+    case KW_CONTACT:
+    case KW_BILLTO:
+    case KW_SHIPTOLOC:
+    case KW_SHIPTOCONT:
+    case KW_CLIENT:  // the deployment settings name no client organisation yet
+        object = nullptr;
+        break;
+    case KW_USER:
+        // The user's fields read as empty; only whether there is one matters.
+        if (!theApp.m_pUser) object = nullptr;
+        break;
+    case KW_INT: {
+        CIntegrationData* entry = nullptr;
+        if (CSystem* system = As<CSystem>(object))
+            entry = FindTarget(system->m_integrationData, n);
+        else if (CPath* path = As<CPath>(object))
+            entry = FindTarget(path->m_integrationData, n);
+        else if (CSite* site = As<CSite>(object))
+            entry = FindTarget(site->m_integrationData, n);
+        m_pRecord = entry;
+        object = entry;
+        break;
+    }
+    case KW_MAINLOC: {
+        COrganization* org = As<COrganization>(object);
+        object = org ? org->FindLocation(-1) : nullptr;
+        break;
+    }
+    default: break;  // scopes that keep the object, and the fields
     }
     return object;
 }
@@ -360,6 +435,10 @@ CObject* CRuleLogic::ResolveReference(const CString& reference, int& scopeId, in
 // Fields
 
 void CRuleLogic::AccessField(const CString& reference, CString& value, int mode) {
+    AccessPlanned(reference, nullptr, value, mode);
+}
+
+void CRuleLogic::AccessPlanned(const CString& reference, const CReferencePlan* plan, CString& value, int mode) {
     m_pObject = m_pItem;
     m_pPort = nullptr;
     m_pRecord = nullptr;
@@ -373,7 +452,9 @@ void CRuleLogic::AccessField(const CString& reference, CString& value, int mode)
     }
     const bool read = mode == RULE_MODE_READ;
     int scope = 0, field = 0;
-    CObject* object = ResolveReference(ws.reference, scope, field);
+    // A plan holds the keyword walk of this text under the context it was made in.
+    CObject* object = plan && plan->context == m_nContext ? WalkReference(*plan, scope, field)
+                                                          : ResolveReference(ws.reference, scope, field);
     if (read) value.Empty();
     if (!object && scope != KW_OTHER && scope != KW_ADVANCED) {
         if (!m_bRefParseError && !IsSilentMiss(ws.reference, scope)) ReportMissingObject(ws.reference);

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ConditionCase{L"0$OR$1", true}, ConditionCase{L"1$AND$", false},
                       ConditionCase{L"\"0$OR$1\"", false}, ConditionCase{L"$RNDU$3=2.5", true},
                       ConditionCase{L"3=2.5", false}, ConditionCase{L"$FREEFORM$ 1", true},
-                      ConditionCase{L"(1+2)=3$AND$abc=abc", true}, ConditionCase{L"(1", false}));
+                      ConditionCase{L"(1+2)=3$AND$abc=abc", true}, ConditionCase{L"(1", false},
+                      // Separators inside quotes stay; an escaped quote opens none; a
+                      // separator is looked for after the one before it.
+                      ConditionCase{L"1$OR$\"a$AND$0\"", true}, ConditionCase{L"\\\"$OR$1", true},
+                      ConditionCase{L"1$AND$$OR$1", true}, ConditionCase{L"1$AND$OR$1", false}));
 
 TEST_F(RuleLogicFixture, TrueConditionIsTakenWithoutEvaluation) {
     MessageBoxRecorder boxes;  // read as a reference, "$TRUE$" is a parsing error
