@@ -353,13 +353,18 @@ std::string CDesignEffort::FieldsElement() {
     text += Render([&](CFileXML& f) {
         for (const FieldDef& field : kFields) ExchangeField(f, *this, field);
         f.ExchangeIntList("PLISTARRAY", lists);
+        // A property or discount read from the damaged bytes that holds a DESIGN
+        // tag would split the element as well: it is left out.
+        auto add = [&f](const std::string& piece) {
+            if (!HoldsTag(piece, "DESIGN")) f.Append(piece.data(), piece.size());
+        };
         if (!m_properties.IsEmpty()) {
             f.WriteTag("PROPERTYS");
-            for (CProperty* property : m_properties) property->Write(f);
+            for (CProperty* property : m_properties) add(Render([&](CFileXML& p) { property->Write(p); }));
             f.WriteTag("/PROPERTYS");
         }
         f.WriteTag("DISCOUNTS");
-        for (CDiscount* discount : m_discounts) discount->Write(f);
+        for (CDiscount* discount : m_discounts) add(Render([&](CFileXML& d) { discount->Write(d); }));
         f.WriteTag("DISCOUNTS", true, true);
     });
     return text;
@@ -388,7 +393,9 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
             m_discounts.Add(discount);
             discount->Read(*in);
         } else if (in->IsTag("TEAMMEMBER") || in->IsTag("ADJUSTMENT") || in->IsTag("MISCPART") ||
-                   in->IsTag("DISPLAYGROUP")) {
+                   in->IsTag("DISPLAYGROUP") || in->IsTag("TEAMMEMBERS") || in->IsTag("ADJUSTMENTS") ||
+                   in->IsTag("MISCPARTS")) {
+            // Whole blocks: a DISCOUNT or field inside one is not the header's.
             SkipElement(*in);
         } else if (in->IsTag("PRICELISTID") || in->IsTag("PLISTARRAY")) {
             // Older files name single lists; each joins unless present.
