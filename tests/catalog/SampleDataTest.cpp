@@ -277,7 +277,9 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     auto doc = std::make_unique<CVoklaDoc>();
     theApp.m_pDoc = doc.get();
 
-    EXPECT_TRUE(doc->OpenFile(CString(kSample + "/projects/sample.qzf")));
+    // The reader opens its file exclusively: a copy of its own, as other test processes may read the sample.
+    testsupport::TempDir dir;
+    EXPECT_TRUE(doc->OpenFile(CString(dir.CopyIn(kSample + "/projects/sample.qzf"))));
     EXPECT_EQ(boxes.Count(), 0u);
     ASSERT_NE(doc->m_pSystem, nullptr);
     EXPECT_EQ(doc->m_pSystem->m_strName, L"Sample project");

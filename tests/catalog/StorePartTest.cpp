@@ -31,7 +31,7 @@ protected:
         ASSERT_TRUE(s_server->Ok()) << s_server->Error();
         m_env = std::make_unique<testsupport::ProxyEnvGuard>();
         storetest::CopyText(theApp.m_szCacheUrl, 256, s_server->UrlA("store/cache"));
-        m_seen = s_server->LogOf(s_server->PortA()).size();
+        m_mark = s_server->Mark();
     }
     void TearDown() override {
         m_env.reset();
@@ -39,14 +39,12 @@ protected:
     }
     // Requests since the test began (waits for expected ones to reach the log).
     std::vector<std::string> Requests(size_t expected = 0) {
-        auto lines = s_server->LogOf(s_server->PortA(), m_seen + expected);
-        lines.erase(lines.begin(), lines.begin() + std::min(m_seen, lines.size()));
-        return storetest::RequestPaths(lines);
+        return storetest::RequestPaths(s_server->LinesSince(m_mark, s_server->PortA(), expected));
     }
 
     static NginxServer* s_server;
     std::unique_ptr<testsupport::ProxyEnvGuard> m_env;
-    size_t m_seen = 0;
+    size_t m_mark = 0;
 };
 
 NginxServer* StorePartServerTest::s_server = nullptr;

@@ -33,22 +33,20 @@ protected:
         ASSERT_TRUE(s_server->Ok()) << s_server->Error();
         m_env = std::make_unique<testsupport::ProxyEnvGuard>();
         storetest::CopyText(theApp.m_szCacheUrl, 256, s_server->UrlA("store/cache"));
-        m_seenA = s_server->LogOf(s_server->PortA()).size();
-        m_seenB = s_server->LogOf(s_server->PortB()).size();
+        m_mark = s_server->Mark();
     }
     void TearDown() override {
         m_env.reset();
         StoreFixture::TearDown();
     }
-    std::vector<testsupport::AccessLogLine> Since(int port, size_t seen, size_t expected) {
-        auto lines = s_server->LogOf(port, seen + expected);
-        lines.erase(lines.begin(), lines.begin() + std::min(seen, lines.size()));
-        return lines;
+    // The port's requests since the test began, once the expected ones are in the log.
+    std::vector<testsupport::AccessLogLine> Since(int port, size_t expected) {
+        return s_server->LinesSince(m_mark, port, expected);
     }
 
     static NginxServer* s_server;
     std::unique_ptr<testsupport::ProxyEnvGuard> m_env;
-    size_t m_seenA = 0, m_seenB = 0;
+    size_t m_mark = 0;
 };
 
 NginxServer* StorePhysicalServerTest::s_server = nullptr;
@@ -67,7 +65,7 @@ TEST_F(StorePhysicalServerTest, EachCableBlockIsFetchedOnce) {
     // A block that has no file is tried once too.
     EXPECT_EQ(m_store->GetCable(0x200C01), nullptr);
     EXPECT_EQ(m_store->GetCable(0x200C02), nullptr);
-    EXPECT_EQ(storetest::RequestPaths(Since(s_server->PortA(), m_seenA, 3)),
+    EXPECT_EQ(storetest::RequestPaths(Since(s_server->PortA(), 3)),
               (std::vector<std::string>{"/store/cache/cable/cable_200400.mod", "/store/cache/cable/cable_200800.mod",
                                         "/store/cache/cable/cable_200c00.mod"}));
 }
@@ -76,7 +74,7 @@ TEST_F(StorePhysicalServerTest, AnAbsentTableOfALoadedMakerFetchesNothing) {
     ASSERT_NE(m_store->GetLookUpTable(0x201000), nullptr);
     EXPECT_EQ(m_store->GetLookUpTable(0x201000)->m_columns.size(), 2u);
     EXPECT_EQ(m_store->GetLookUpTable(0x201001), nullptr);
-    EXPECT_EQ(storetest::RequestPaths(Since(s_server->PortA(), m_seenA, 1)),
+    EXPECT_EQ(storetest::RequestPaths(Since(s_server->PortA(), 1)),
               std::vector<std::string>{"/store/cache/misc/look_1.mod"});
 
     MessageBoxRecorder boxes;
@@ -106,14 +104,14 @@ TEST_F(StorePhysicalServerTest, TheGlobalServerGetsNoCredentials) {
     m_store->LoadSignalDefinitions();
     EXPECT_NE(m_store->FindPortSignal(5101), nullptr);
     EXPECT_NE(m_store->FindPortSignal(0x200C21), nullptr);
-    const auto global = Since(s_server->PortB(), m_seenB, 1);
+    const auto global = Since(s_server->PortB(), 1);
     ASSERT_EQ(global.size(), 1u);
     EXPECT_EQ(storetest::RequestPaths(global)[0], "/store/global/0/Wdq/misc/ppsc_0.mod");
     EXPECT_EQ(global[0].status, 200);
     EXPECT_TRUE(global[0].authorization.empty() || global[0].authorization == "-") << global[0].authorization;
     // Each cache file is served to the cache user (after the challenge).
     int served = 0;
-    for (const auto& line : Since(s_server->PortA(), m_seenA, 2)) {
+    for (const auto& line : Since(s_server->PortA(), 2)) {
         if (line.status != 200) continue;
         ++served;
         EXPECT_EQ(line.user, NginxServer::kUserA);

@@ -56,9 +56,8 @@ protected:
         m_env.reset();
         AppFixture::TearDown();
     }
-    std::vector<AccessLogLine> Since(int port, size_t skip, size_t expected) {
-        std::vector<AccessLogLine> all = s_nginx->LogOf(port, skip + expected);
-        return std::vector<AccessLogLine>(all.begin() + std::min(skip, all.size()), all.end());
+    std::vector<AccessLogLine> Since(int port, size_t mark, size_t expected) {
+        return s_nginx->LinesSince(mark, port, expected);
     }
 
     static NginxServer* s_nginx;
@@ -69,8 +68,7 @@ NginxServer* FetchLayerTest::s_nginx = nullptr;
 
 TEST_F(FetchLayerTest, EachSourceWithItsOwnPair) {
     const int a = s_nginx->PortA(), b = s_nginx->PortB(), tls = s_nginx->PortTls();
-    const size_t beforeA = s_nginx->LogOf(a).size(), beforeB = s_nginx->LogOf(b).size(),
-                 beforeTls = s_nginx->LogOf(tls).size();
+    const size_t before = s_nginx->Mark();
 
     CFileXML misc(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_TRUE(theApp.LoadMiscFile(L"x.mod", misc));
@@ -86,18 +84,18 @@ TEST_F(FetchLayerTest, EachSourceWithItsOwnPair) {
     EXPECT_TRUE(theApp.LoadDeployFile(L"prices/p.mod", prices));
     EXPECT_EQ(ReadName(prices, FILE_TYPE_LISTING), "prices/p.mod");
 
-    const std::vector<AccessLogLine> onA = Since(a, beforeA, 3);
+    const std::vector<AccessLogLine> onA = Since(a, before, 3);
     ASSERT_EQ(onA.size(), 3u);
     EXPECT_EQ(onA[0].status, 401);
     EXPECT_EQ(onA[1].request.find("GET /auth/misc/x.mod "), 0u);
     EXPECT_EQ(onA[1].user, NginxServer::kUserA);
     EXPECT_EQ(onA[2].request.find("GET /auth/part/p.mod "), 0u);
     EXPECT_EQ(onA[2].user, NginxServer::kUserA);
-    const std::vector<AccessLogLine> onTls = Since(tls, beforeTls, 1);
+    const std::vector<AccessLogLine> onTls = Since(tls, before, 1);
     ASSERT_EQ(onTls.size(), 1u);
     EXPECT_EQ(onTls[0].request.find("GET /0/Wdq/misc/design_0.mod "), 0u);
     EXPECT_EQ(onTls[0].authorization, "");
-    const std::vector<AccessLogLine> onB = Since(b, beforeB, 2);
+    const std::vector<AccessLogLine> onB = Since(b, before, 2);
     ASSERT_EQ(onB.size(), 2u);
     EXPECT_EQ(onB[1].user, NginxServer::kUserB);
 }
@@ -106,7 +104,7 @@ TEST_F(FetchLayerTest, AddressAsFormed) {
     const int a = s_nginx->PortA();
     // A base ending in '/' gives "//".
     Copy(theApp.m_szCacheUrl, 256, s_nginx->UrlA(""));
-    size_t before = s_nginx->LogOf(a).size();
+    size_t before = s_nginx->Mark();
     CFileXML slash(kReadFlags, FILE_TYPE_LISTING);
     theApp.LoadMiscFile(L"x.mod", slash);
     const std::vector<AccessLogLine> lines = Since(a, before, 1);
@@ -116,12 +114,11 @@ TEST_F(FetchLayerTest, AddressAsFormed) {
     // A 300-character base makes no request.
     Copy(theApp.m_szCacheUrl, 256, s_nginx->UrlA(std::string(230, 'd')));
     ASSERT_GT(std::wcslen(theApp.m_szCacheUrl), 250u);
-    before = s_nginx->Log().size();
+    before = s_nginx->Mark();
     CFileXML longer(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(theApp.LoadMiscFile(L"x.mod", longer));
     EXPECT_EQ(U(theApp.m_internet.GetErrorText()), U(L"The address is longer than 255 characters."));
-    ::usleep(100000);
-    EXPECT_EQ(s_nginx->Log().size(), before);
+    EXPECT_EQ(Describe(s_nginx->LinesSince(before, 0, 0)), Describe({}));
 
     // A missing file: the download succeeds with an empty reader, which the type test catches.
     Copy(theApp.m_szCacheUrl, 256, s_nginx->UrlA("auth"));
@@ -133,7 +130,7 @@ TEST_F(FetchLayerTest, AddressAsFormed) {
 
 TEST_F(FetchLayerTest, TwoThreadsKeepTheirOwnPairs) {
     const int a = s_nginx->PortA(), b = s_nginx->PortB();
-    const size_t beforeA = s_nginx->LogOf(a).size(), beforeB = s_nginx->LogOf(b).size();
+    const size_t before = s_nginx->Mark();
     std::atomic<int> failures{0};
     theApp.SetUserInterfaceThread(std::this_thread::get_id());
     std::thread loader([&] {
@@ -150,12 +147,12 @@ TEST_F(FetchLayerTest, TwoThreadsKeepTheirOwnPairs) {
     }
     loader.join();
     EXPECT_EQ(failures.load(), 0);
-    for (const AccessLogLine& l : Since(a, beforeA, 16)) {
+    for (const AccessLogLine& l : Since(a, before, 16)) {
         if (!l.user.empty()) {
             EXPECT_EQ(l.user, NginxServer::kUserA);
         }
     }
-    for (const AccessLogLine& l : Since(b, beforeB, 16)) {
+    for (const AccessLogLine& l : Since(b, before, 16)) {
         if (!l.user.empty()) {
             EXPECT_EQ(l.user, NginxServer::kUserB);
         }

@@ -84,7 +84,10 @@ class FileXMLFixtures : public ::testing::TestWithParam<FixtureCase> {};
 TEST_P(FileXMLFixtures, Construction) {
     const FixtureCase& c = GetParam();
     MessageBoxRecorder boxes;
-    CFileXML file(FXF_READ | c.extraFlags, FILE_TYPE_PROJECT, CString(TestDataPath(std::string("filexml/") + c.file)));
+    // Rows share a fixture, and a plain reader opens its file exclusively: each opens its own copy.
+    TempDir dir;
+    const std::string path = dir.CopyIn(TestDataPath(std::string("filexml/") + c.file));
+    CFileXML file(FXF_READ | c.extraFlags, FILE_TYPE_PROJECT, CString(path));
     EXPECT_EQ(file.GetFileType(), c.fileType);
     EXPECT_EQ(file.GetErrorText(), CString(c.error));
     if (c.fileType == -1) {
@@ -119,14 +122,16 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(FileXMLFixture, TrailerCrLfLeavesBodyAlone) {
-    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/trailer_crlf.qzf")));
+    TempDir dir;
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(dir.CopyIn(TestDataPath("filexml/trailer_crlf.qzf"))));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.GetBuffer()), file.GetSize()), "<NAME>plain</NAME>\n");
     EXPECT_EQ(file.GetFileDate(), UtcToTime(2020, 5, 6, 7, 8, 9));
     EXPECT_EQ(file.GetUserOrg(), 3);
 }
 
 TEST(FileXMLFixture, OldRootReadsStringsInAnsiCodePage) {
-    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/old_root.qzf")));
+    TempDir dir;
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(dir.CopyIn(TestDataPath("filexml/old_root.qzf"))));
     EXPECT_EQ(file.GetCodePage(), 0u);
     ASSERT_TRUE(file.NextTag());
     CString name;
@@ -135,7 +140,8 @@ TEST(FileXMLFixture, OldRootReadsStringsInAnsiCodePage) {
 }
 
 TEST(FileXMLFixture, ScannerSkipsLongTagsAndShowsUnknownElements) {
-    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(TestDataPath("filexml/scanner.qzf")));
+    TempDir dir;
+    CFileXML file(FXF_READ, FILE_TYPE_PROJECT, CString(dir.CopyIn(TestDataPath("filexml/scanner.qzf"))));
     ASSERT_TRUE(file.GetErrorText().IsEmpty());
     ASSERT_TRUE(file.NextTag());
     ASSERT_TRUE(file.IsTag("RECORD"));
@@ -160,7 +166,8 @@ TEST(FileXMLFixture, ScannerSkipsLongTagsAndShowsUnknownElements) {
 }
 
 TEST(FileXMLFixture, ReadLineSplitsAtCrLfCrAndLf) {
-    CFileXML file(FXF_READ, FILE_TYPE_PART_INDEX, CString(TestDataPath("filexml/lines.qzf")));
+    TempDir dir;
+    CFileXML file(FXF_READ, FILE_TYPE_PART_INDEX, CString(dir.CopyIn(TestDataPath("filexml/lines.qzf"))));
     ASSERT_TRUE(file.CheckFileType(FILE_TYPE_PART_INDEX, false, true));
     std::vector<CString> lines;
     CString line;

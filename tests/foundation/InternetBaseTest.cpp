@@ -70,12 +70,11 @@ protected:
         AppFixture::TearDown();
     }
     void UseTestCa() { SetSettingOverride(L"CA_BUNDLE", W(TestCa::Get().caCert)); }
-    // Log lines of the port that came after the first `skip` of them.
-    std::vector<AccessLogLine> NewLines(int port, size_t skip, size_t expected) {
-        std::vector<AccessLogLine> all = s_nginx->LogOf(port, skip + expected);
-        return std::vector<AccessLogLine>(all.begin() + std::min(skip, all.size()), all.end());
+    // Log lines of the port after the mark, once the expected ones are there.
+    std::vector<AccessLogLine> NewLines(int port, size_t mark, size_t expected) {
+        return s_nginx->LinesSince(mark, port, expected);
     }
-    size_t Count(int port) { return s_nginx->LogOf(port).size(); }
+    size_t Mark() { return s_nginx->Mark(); }
 
     static NginxServer* s_nginx;
     std::unique_ptr<ProxyEnvGuard> m_env;
@@ -90,7 +89,7 @@ TEST_F(InternetBaseTest, StatusTableOverHttpAndHttps) {
         SCOPED_TRACE(tls ? "https" : "http");
         const int port = tls ? s_nginx->PortTls() : s_nginx->PortA();
         auto url = [&](const std::string& path) { return W(tls ? s_nginx->UrlTls(path) : s_nginx->UrlA(path)); };
-        const size_t before = Count(port);
+        const size_t before = Mark();
 
         CFileXML ok(kReadFlags, FILE_TYPE_LISTING);
         EXPECT_TRUE(m_client.DownloadToFileXML(url("a.mod"), ok));
@@ -123,7 +122,7 @@ TEST_F(InternetBaseTest, StatusTableOverHttpAndHttps) {
 TEST_F(InternetBaseTest, ServerAuthenticationAnswersOneChallenge) {
     const int a = s_nginx->PortA();
     // Without a pair: one request, then the text.
-    size_t before = Count(a);
+    size_t before = Mark();
     CFileXML none(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(m_client.DownloadToFileXML(W(s_nginx->UrlA("auth/a.mod")), none));
     EXPECT_EQ(U(m_client.GetErrorText()), U(L"Server Authentication Required"));
@@ -135,7 +134,7 @@ TEST_F(InternetBaseTest, ServerAuthenticationAnswersOneChallenge) {
     CInternetBase client;
     ASSERT_TRUE(client.OpenSession());
     client.SetCredentials(W(NginxServer::kUserA), W(NginxServer::kPasswordA), false, base);
-    before = Count(a);
+    before = Mark();
     CFileXML first(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_TRUE(client.DownloadToFileXML(W(s_nginx->UrlA("auth/a.mod")), first));
     EXPECT_EQ(ReadName(first, FILE_TYPE_LISTING), "alpha");
@@ -155,12 +154,11 @@ TEST_F(InternetBaseTest, ServerAuthenticationAnswersOneChallenge) {
     CInternetBase fresh;
     ASSERT_TRUE(fresh.OpenSession());
     fresh.SetCredentials(W(NginxServer::kUserA), L"wrong", false, base);
-    before = Count(a);
+    before = Mark();
     CFileXML wrong(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(fresh.DownloadToFileXML(W(s_nginx->UrlA("auth/a.mod")), wrong));
     EXPECT_EQ(U(fresh.GetErrorText()), U(L"Server Authentication Required"));
     EXPECT_EQ(wrong.GetSize(), 0u);
-    ::usleep(100000);
     EXPECT_EQ(NewLines(a, before, 2).size(), 2u);
 }
 
@@ -184,7 +182,7 @@ TEST_F(InternetBaseTest, ServerPairStaysWithItsOrigin) {
     m_client.SetCredentials(W(NginxServer::kUserA), W(NginxServer::kPasswordA), false, W(s_nginx->UrlA("")));
 
     // A 401 from B (another port of the same host) gets no answer.
-    size_t beforeB = Count(b);
+    size_t beforeB = Mark();
     CFileXML fromB(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(m_client.DownloadToFileXML(W(s_nginx->UrlB("auth/a.mod")), fromB));
     EXPECT_EQ(U(m_client.GetErrorText()), U(L"Server Authentication Required"));
@@ -198,7 +196,7 @@ TEST_F(InternetBaseTest, ServerPairStaysWithItsOrigin) {
     EXPECT_EQ(U(m_client.GetErrorText()), U(L"Server Authentication Required"));
     for (const AccessLogLine& l : NewLines(b, beforeB, 2)) EXPECT_EQ(l.authorization, "") << l.request;
 
-    const size_t beforeA = Count(a);
+    const size_t beforeA = Mark();
     CFileXML within(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_TRUE(m_client.DownloadToFileXML(W(s_nginx->UrlA("inA/auth/b.mod")), within));
     EXPECT_EQ(ReadName(within, FILE_TYPE_LISTING), "beta");
@@ -208,7 +206,7 @@ TEST_F(InternetBaseTest, ServerPairStaysWithItsOrigin) {
     EXPECT_EQ(lines[1].user, NginxServer::kUserA);
 
     // A pair written into the address is dropped, never sent.
-    const size_t beforeUrl = Count(b);
+    const size_t beforeUrl = Mark();
     CFileXML inUrl(kReadFlags, FILE_TYPE_LISTING);
     const std::string withPair = "http://" + std::string(NginxServer::kUserB) + ":" + NginxServer::kPasswordB +
                                  "@127.0.0.1:" + std::to_string(b) + "/auth/a.mod";
@@ -217,20 +215,19 @@ TEST_F(InternetBaseTest, ServerPairStaysWithItsOrigin) {
 }
 
 TEST_F(InternetBaseTest, ConnectionKeptOnlyForSameSchemeHostAndPort) {
-    const size_t before = s_nginx->Log().size();
+    const size_t before = Mark();
     for (const std::string& url : {s_nginx->UrlA("a.mod"), s_nginx->UrlA("b.mod"), s_nginx->UrlB("a.mod"),
                                    s_nginx->UrlA("a.mod")}) {
         CFileXML reader(kReadFlags, FILE_TYPE_LISTING);
         EXPECT_TRUE(m_client.DownloadToFileXML(W(url), reader)) << url;
     }
-    std::vector<AccessLogLine> all = s_nginx->WaitLog(before + 4);
-    ASSERT_EQ(all.size(), before + 4);
-    const long c1 = all[before].connection, c2 = all[before + 1].connection, c3 = all[before + 2].connection,
-               c4 = all[before + 3].connection;
+    const std::vector<AccessLogLine> all = s_nginx->LinesSince(before, 0, 4);
+    ASSERT_EQ(all.size(), 4u);
+    const long c1 = all[0].connection, c2 = all[1].connection, c3 = all[2].connection, c4 = all[3].connection;
     EXPECT_EQ(c1, c2);
     EXPECT_GT(c3, c2);
     EXPECT_GT(c4, c3);
-    EXPECT_EQ(all[before + 2].port, s_nginx->PortB());
+    EXPECT_EQ(all[2].port, s_nginx->PortB());
 }
 
 TEST_F(InternetBaseTest, CertificateChecks) {
@@ -353,15 +350,17 @@ TEST_F(InternetBaseTest, StalledServerEndsOnCancelAndOnTimeout) {
     const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(10, 'x');
     {
         RawResponder silent(headers, true);
-        std::thread canceller([] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The user cancels once the client has taken the answer's head and waits
+        // for the rest of the body.
+        std::thread canceller([&silent] {
+            silent.WaitTaken();
             theApp.m_bCancelLoad = true;
         });
-        const auto start = std::chrono::steady_clock::now();
         CFileXML reader(kRawFlags, FILE_TYPE_NONE);
         EXPECT_FALSE(m_client.DownloadToFileXML(W(silent.Url("x.mod")), reader));
         canceller.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Ended by the flag while the server still held the line.
+        EXPECT_TRUE(silent.Holding());
         EXPECT_EQ(U(m_client.GetErrorText()), U(L"Download thread terminated."));
         EXPECT_EQ(reader.GetSize(), 0u);
         theApp.m_bCancelLoad = false;
@@ -369,10 +368,11 @@ TEST_F(InternetBaseTest, StalledServerEndsOnCancelAndOnTimeout) {
     {
         RawResponder silent(headers, true);
         SetSettingOverride(L"RECEIVE_TIMEOUT", L"1");
-        const auto start = std::chrono::steady_clock::now();
         CFileXML reader(kRawFlags, FILE_TYPE_NONE);
         EXPECT_FALSE(m_client.DownloadToFileXML(W(silent.Url("x.mod")), reader));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Its own timeout, not the server's close: the server holds the line still.
+        EXPECT_TRUE(silent.WaitAnswered());
+        EXPECT_TRUE(silent.Holding());
         EXPECT_EQ(U(m_client.GetErrorText()), U(GetInternetErrorText(ERROR_INTERNET_TIMEOUT)));
     }
 }

@@ -123,14 +123,16 @@ TEST_F(NetLayerServerTest, AWaitingReadStopsAtTheCancelFlag) {
     uint32_t read = 0;
     ASSERT_TRUE(InternetReadFile(request, piece, sizeof piece, &read));
     EXPECT_EQ(read, 3u);
+    // The pause only makes it likely that the read waits when the flag comes; the
+    // outcome is the same either way.
     std::thread canceller([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         m_cancel = true;
     });
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(InternetReadFile(request, piece, sizeof piece, &read));
     EXPECT_EQ(GetLastError(), ERROR_INTERNET_OPERATION_CANCELLED);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Ended by the flag while the server still held the line.
+    EXPECT_TRUE(silent.Holding());
     canceller.join();
     InternetCloseHandle(request);
     CloseConnections();

@@ -2,10 +2,8 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "WindowTestUtil.h"
 #include "foundation/ClipboardShell.h"
@@ -33,13 +31,15 @@ protected:
         setenv("PATH", oldPath.c_str(), 1);
         WindowFixture::TearDown();
     }
+    // The script moves its file in place whole; "" when it never came.
     std::string WaitForArgs() {
-        for (int i = 0; i < 1000; ++i) {
+        std::string args;
+        testsupport::PollUntil([&] {
             std::ifstream f(out);
-            if (f) return std::string(std::istreambuf_iterator<char>(f), {});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return "";
+            if (f) args.assign(std::istreambuf_iterator<char>(f), {});
+            return bool(f);
+        });
+        return args;
     }
     testsupport::TempDir dir;
     std::string oldPath, out;

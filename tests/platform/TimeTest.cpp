@@ -25,8 +25,11 @@ TEST(TimeTest, TheClockIsReplaceableAndRestored) {
         clock.Advance(5);
         EXPECT_EQ(CurrentTime(), kSummer + 5);
     }
-    const int64_t now = time(nullptr);
-    EXPECT_LE(std::abs(CurrentTime() - now), 2);
+    // The system clock again: between two readings of the system's own.
+    const int64_t before = time(nullptr);
+    const int64_t now = CurrentTime();
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, time(nullptr));
 
     ClockFunction previous = SetClock([] { return int64_t(42); });
     EXPECT_FALSE(previous) << "the system clock is the empty function";

@@ -2,6 +2,7 @@
 // the virtual clock.
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "WindowTestUtil.h"
@@ -73,22 +74,37 @@ TEST_F(WindowQueueTest, PostsToAWindowDestroyedMeanwhileAreDropped) {
     auto* w = new CSelfDeleting();
     ASSERT_TRUE(w->CreateEx(0, AFX_WND_CLASS, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
     const HWND target = w->m_hWnd;
-    std::atomic<bool> go{false};
-    std::atomic<int> accepted{0}, refused{0};
+    // In a fixed order: posts while the window lives, posts racing its
+    // destruction, posts after it.
+    constexpr int kBefore = 100, kRacing = 20000, kAfter = 100;
+    std::latch queued(1), destroyed(1);
+    std::atomic<bool> gone{false};
+    std::atomic<int> accepted{0}, refused{0}, refusedAfter{0};
+    int acceptedBefore = 0;
     std::thread poster([&] {
-        while (!go) std::this_thread::yield();
-        for (int i = 0; i < 20000; ++i) (PostMessage(target, WM_APP + 21, 0, 0) ? accepted : refused)++;
+        for (int i = 0; i < kBefore; ++i) (PostMessage(target, WM_APP + 21, 0, 0) ? accepted : refused)++;
+        acceptedBefore = accepted;
+        queued.count_down();
+        for (int i = 0; i < kRacing && !gone; ++i) (PostMessage(target, WM_APP + 21, 0, 0) ? accepted : refused)++;
+        destroyed.wait();
+        for (int i = 0; i < kAfter; ++i) {
+            const bool ok = PostMessage(target, WM_APP + 21, 0, 0);
+            (ok ? accepted : refused)++;
+            refusedAfter += !ok;
+        }
     });
-    go = true;
-    // Some arrive before the window dies; the rest are queued or refused.
-    while (accepted < 100) std::this_thread::yield();
+    queued.wait();
+    EXPECT_EQ(acceptedBefore, kBefore);
     PumpOneMessage();
     DestroyWindow(target);
+    gone = true;
+    destroyed.count_down();
     EXPECT_EQ(CSelfDeleting::deleted, 1);
     poster.join();
     PumpMessages();
     EXPECT_LE(CSelfDeleting::handled, 1);
     EXPECT_GT(refused, 0);
+    EXPECT_EQ(refusedAfter, kAfter);
     EXPECT_EQ(QueuedMessageCount(), 0u);
 }
 

@@ -1,5 +1,7 @@
 #include "support/NetTestServers.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -11,12 +13,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+
+#include "support/Support.h"
 
 namespace testsupport {
 
@@ -300,10 +305,14 @@ bool NginxServer::Start(std::string& error) {
     conf += "}\n";
     WriteText(p + "/nginx.conf", conf);
     std::filesystem::remove(p + "/access.log");
+    std::filesystem::remove(p + "/nginx.pid");
     m_pid = Spawn({"/usr/sbin/nginx", "-p", p, "-c", p + "/nginx.conf", "-e", p + "/early.log"}, -1, -1);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // nginx writes its pid file once all its ports are bound: before it, a port
+    // that answers may be another process's, which took it since it was picked.
+    const std::string pid = std::to_string(m_pid) + "\n";
     for (int i = 0; i < 5; ++i) {
-        while (!CanConnect(m_ports[i])) {
+        while (ReadText(p + "/nginx.pid") != pid || !CanConnect(m_ports[i])) {
             if (Exited(m_pid) || Clock::now() > deadline) {
                 m_pid = -1;
                 error = "nginx did not start: " + ReadText(p + "/early.log") + ReadText(p + "/error.log");
@@ -315,11 +324,13 @@ bool NginxServer::Start(std::string& error) {
     return true;
 }
 
-std::vector<AccessLogLine> NginxServer::Log() const {
-    std::vector<AccessLogLine> lines;
+std::vector<NginxServer::RawLine> NginxServer::ReadLog() const {
+    std::vector<RawLine> lines;
     std::istringstream in(ReadText(m_prefix + "/access.log"));
     std::string line;
-    while (std::getline(in, line)) {
+    // A line is written whole, but a read may catch the last one half written:
+    // only lines ended by their newline count.
+    while (std::getline(in, line) && !in.eof()) {
         std::vector<std::string> f;
         size_t start = 0, bar;
         while ((bar = line.find('|', start)) != std::string::npos) {
@@ -329,7 +340,8 @@ std::vector<AccessLogLine> NginxServer::Log() const {
         f.push_back(line.substr(start));
         if (f.size() != 9) continue;
         auto dash = [](const std::string& s) { return s == "-" ? std::string() : s; };
-        AccessLogLine l;
+        RawLine raw;
+        AccessLogLine& l = raw.line;
         l.port = std::atoi(f[0].c_str());
         l.connection = std::atol(f[1].c_str());
         l.user = dash(f[2]);
@@ -339,30 +351,86 @@ std::vector<AccessLogLine> NginxServer::Log() const {
         l.agent = dash(f[6]);
         l.accept = dash(f[7]);
         l.pragma = dash(f[8]);
-        lines.push_back(l);
+        raw.mark = l.request.rfind("GET /.mark/", 0) == 0;
+        lines.push_back(raw);
     }
     return lines;
 }
 
-std::vector<AccessLogLine> NginxServer::WaitLog(size_t n) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    std::vector<AccessLogLine> lines = Log();
-    while (lines.size() < n && Clock::now() < deadline) {
-        ::usleep(10000);
-        lines = Log();
+namespace {
+
+// One request over a connection of its own, read to its end (bounded).
+bool FetchOnce(int port, const std::string& request) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    timeval limit{int(kEventDeadline.count() / 1000), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+              ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+    char buffer[1024];
+    ssize_t n = 0;
+    while (ok && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {}
+    ok = ok && n == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+size_t NginxServer::Mark() const {
+    const std::string request = "GET /.mark/" + std::to_string(++m_marks) + " HTTP/1.0";
+    if (!FetchOnce(PortA(), request + "\r\nHost: 127.0.0.1\r\n\r\n")) {
+        ADD_FAILURE() << "the access log mark \"" << request << "\" got no answer";
+        return ReadLog().size();
     }
+    size_t at = 0;
+    std::vector<RawLine> lines;
+    const bool found = PollUntil([&] {
+        lines = ReadLog();
+        for (size_t i = lines.size(); i-- > 0;)
+            if (lines[i].line.request == request) {
+                at = i + 1;
+                return true;
+            }
+        return false;
+    });
+    if (!found) {
+        std::vector<AccessLogLine> seen;
+        for (const RawLine& l : lines) seen.push_back(l.line);
+        ADD_FAILURE() << "the access log never showed the mark \"" << request << "\"; it has:\n" << Describe(seen);
+        return lines.size();
+    }
+    return at;
+}
+
+std::vector<AccessLogLine> NginxServer::LinesSince(size_t mark, int port, size_t count) const {
+    Mark();
+    std::vector<AccessLogLine> lines;
+    const bool enough = PollUntil([&] {
+        lines.clear();
+        const std::vector<RawLine> all = ReadLog();
+        for (size_t i = mark; i < all.size(); ++i)
+            if (!all[i].mark && (port == 0 || all[i].line.port == port)) lines.push_back(all[i].line);
+        return lines.size() >= count;
+    });
+    if (!enough)
+        ADD_FAILURE() << "waited for " << count << " access log lines"
+                      << (port ? " of port " + std::to_string(port) : std::string()) << ", saw " << lines.size()
+                      << ":\n" << Describe(lines);
     return lines;
 }
 
-std::vector<AccessLogLine> NginxServer::LogOf(int port, size_t atLeast) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(3);
-    for (;;) {
-        std::vector<AccessLogLine> mine;
-        for (const AccessLogLine& l : Log())
-            if (l.port == port) mine.push_back(l);
-        if (mine.size() >= atLeast || Clock::now() > deadline) return mine;
-        ::usleep(10000);
-    }
+std::string Describe(const std::vector<AccessLogLine>& lines) {
+    std::string text;
+    for (const AccessLogLine& l : lines)
+        text += "  " + std::to_string(l.port) + " #" + std::to_string(l.connection) + " " + std::to_string(l.status) +
+                " \"" + l.request + "\" user=" + l.user + " authorization=" + l.authorization + "\n";
+    return text.empty() ? "  (none)\n" : text;
 }
 
 // ---- FTP ----
@@ -424,14 +492,52 @@ RawResponder::~RawResponder() {
     if (m_listen >= 0) ::close(m_listen);
 }
 
+bool RawResponder::WaitAnswered() const {
+    return PollUntil([this] { return m_answered.load() > 0; });
+}
+
+namespace {
+
+// The send and receive queues of the loopback connection from one port to
+// another, as the kernel lists them: bytes not yet acknowledged by the peer,
+// and bytes received but not yet read by the program.
+bool TcpQueues(int local, int remote, unsigned long& tx, unsigned long& rx) {
+    std::istringstream table(ReadText("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        unsigned long localAddr = 0, remoteAddr = 0;
+        unsigned localPort = 0, remotePort = 0, state = 0;
+        if (std::sscanf(line.c_str(), " %*d: %lx:%x %lx:%x %x %lx:%lx", &localAddr, &localPort, &remoteAddr,
+                        &remotePort, &state, &tx, &rx) == 7 &&
+            int(localPort) == local && int(remotePort) == remote)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool RawResponder::WaitTaken() const {
+    return WaitAnswered() && PollUntil([this] {
+               const int peer = m_peerPort.load();
+               unsigned long tx = 0, rx = 0, peerTx = 0, peerRx = 0;
+               return peer > 0 && TcpQueues(m_port, peer, tx, rx) && tx == 0 && TcpQueues(peer, m_port, peerTx, peerRx) &&
+                      peerRx == 0;
+           });
+}
+
 void RawResponder::Run() {
     // Bounded: at most 8 connections, 30 seconds in all.
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!m_stop && m_connections < 8 && Clock::now() < deadline) {
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) continue;
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        m_peerPort = ntohs(peer.sin_port);
         ++m_connections;
         std::string request;
         char buffer[4096];
@@ -444,7 +550,10 @@ void RawResponder::Run() {
             request.append(buffer, size_t(n));
         }
         ::send(fd, m_response.data(), m_response.size(), MSG_NOSIGNAL);
+        m_holding = m_bHold;
+        ++m_answered;
         while (m_bHold && !m_stop && Clock::now() < deadline) ::usleep(20000);
+        m_holding = false;
         ::close(fd);
     }
 }

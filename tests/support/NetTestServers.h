@@ -73,19 +73,33 @@ public:
         return std::string(scheme) + "://127.0.0.1:" + std::to_string(port) + "/" + path;
     }
 
-    // The access log so far; WaitLog waits (bounded) until it has at least n lines.
-    std::vector<AccessLogLine> Log() const;
-    std::vector<AccessLogLine> WaitLog(size_t n) const;
-    // Lines of one port only.
-    std::vector<AccessLogLine> LogOf(int port, size_t atLeast = 0) const;
+    // A point in the access log, before which the line of every request answered
+    // so far stands. The mark is a request of its own on a connection of its own,
+    // and the server (one process, one thread) writes a request's line as it
+    // finishes the answer, before it takes the next request.
+    size_t Mark() const;
+    // The lines after the mark (marks left out), of one port or of all (port 0).
+    // Settles the log with a new mark, then waits (bounded) until at least `count`
+    // lines are there; short of them at the deadline, the test fails showing the
+    // lines it saw.
+    std::vector<AccessLogLine> LinesSince(size_t mark, int port, size_t count) const;
 
 private:
+    struct RawLine {
+        AccessLogLine line;
+        bool mark = false;
+    };
+    std::vector<RawLine> ReadLog() const;
     bool Start(std::string& error);
     std::string m_prefix, m_docRoot;
     int m_ports[5] = {};
     pid_t m_pid = -1;
     std::string m_error;
+    mutable std::atomic<int> m_marks{0};
 };
+
+// The lines as text, one a line, for a failure message.
+std::string Describe(const std::vector<AccessLogLine>& lines);
 
 class FtpServer {
 public:
@@ -121,6 +135,14 @@ public:
         return "http://127.0.0.1:" + std::to_string(m_port) + "/" + path;
     }
     int Connections() const { return m_connections.load(); }
+    // Waits (bounded) until a connection got the bytes; false at the deadline.
+    bool WaitAnswered() const;
+    // Waits (bounded) until the client has taken them too: delivered, and read
+    // from its socket by the client program, which is past the wait for them.
+    bool WaitTaken() const;
+    // True while a connection that got the bytes is held silent: a client that
+    // gave up then gave up on its own, not because the responder closed.
+    bool Holding() const { return m_holding.load(); }
 
 private:
     void Run();
@@ -130,6 +152,9 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<int> m_answered{0};
+    std::atomic<int> m_peerPort{0};
+    std::atomic<bool> m_holding{false};
     std::thread m_thread;
 };
 

@@ -148,6 +148,21 @@ TempDir::~TempDir() {
 void TempDir::Write(const std::string& name, const std::string& bytes) const { WriteFileBytes(File(name), bytes); }
 std::string TempDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
 
+std::string TempDir::CopyIn(const std::string& source) const {
+    const std::string copy = File(std::filesystem::path(source).filename().string());
+    WriteFileBytes(copy, ReadFileBytes(source));
+    return copy;
+}
+
+bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);

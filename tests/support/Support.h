@@ -1,10 +1,13 @@
 #pragma once
 // Shared test helpers: a message-box recorder, an application-object fixture,
-// guards for the clock, the time zone and the numeric locale, and a temporary folder.
+// guards for the clock, the time zone and the numeric locale, a temporary folder,
+// and the bounded wait for what another thread or process brings.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -107,10 +110,22 @@ public:
     CString WFile(const std::string& name) const { return CString(File(name)); }
     void Write(const std::string& name, const std::string& bytes) const;
     std::string Read(const std::string& name) const;
+    // Copies a file into the folder under its own name and answers the copy's
+    // path: a test that opens a fixture exclusively opens its own copy, since the
+    // tests run in parallel processes over the one source tree.
+    std::string CopyIn(const std::string& source) const;
 
 private:
     std::string m_path;
 };
+
+// How long a test waits for an event of another thread or process: generous for
+// a loaded machine, and only ever spent when the event does not come.
+constexpr std::chrono::milliseconds kEventDeadline{5000};
+
+// Calls done() until it answers true or the deadline passes; answers its last
+// answer. The caller fails with what it saw: running out of time is never a pass.
+bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline = kEventDeadline);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
