@@ -292,7 +292,7 @@ TEST_F(InternetBaseTest, HttpMayBeRedirectedToHttpsButNeverBack) {
     CFileXML warm(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_TRUE(m_client.DownloadToFileXML(W(s_nginx->UrlA("auth/a.mod")), warm));
     const int tls = s_nginx->PortTls();
-    const size_t before = Count(tls);
+    const size_t before = Mark();
     CFileXML secured(kReadFlags, FILE_TYPE_LISTING);
     EXPECT_FALSE(m_client.DownloadToFileXML(W(s_nginx->UrlA("toTls/auth/a.mod")), secured));
     EXPECT_EQ(U(m_client.GetErrorText()), U(L"Server Authentication Required"));
