@@ -140,6 +140,23 @@ TEST_F(ConnectionCheck, TheOverallLengthThroughAPath) {
                      "maximum signal range of 328.08 feet.");
 }
 
+// A cable asked for through a panel must be one the panel carries too.
+TEST_F(ConnectionCheck, APassiveElementRefusesACableItCannotCarry) {
+    CEquipment* panel = Place(kPanel, 3);
+    Link(m_a, 1, panel, 3);  // the switch behind the panel's rear 1
+    CCableParam optical;
+    optical.m_dwFlags = CABLEPARAM_OPTICAL;
+    const uint32_t flags = CHECKCONN_NEGATIVE_OK | CHECKCONN_NO_CONNECTORS;
+    EXPECT_EQ(m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 5), flags, 1, &optical), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nRequired cable type or quality is not supported by passive element.");
+    // Quiet, the result comes back marked.
+    const CConnectionRule* marked =
+        m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 5), flags | CHECKCONN_QUIET, 1, &optical);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_TRUE(marked->m_dwResultFlags & 0x400000u);  // the passive element does not carry it
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
 // The level named is the first that does not fit: signal, then protocol, then payload.
 TEST_F(ConnectionCheck, TheTrafficLevelThatDoesNotFit) {
     CPortTraffic* traffic = PortOf(m_b, 2)->m_traffic[0];
