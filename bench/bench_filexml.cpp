@@ -2,7 +2,7 @@
 //   write_ratio: a compressing memory write with Close / raw deflate of the plain body
 //   read_ratio:  construction over the stored bytes, inflate and a full tag and
 //                accessor pass / raw inflate of the same compressed body
-// Targets (release build): write_ratio <= 1.5, read_ratio <= 2.
+// Bounds (release build): write_ratio <= 1.2, read_ratio <= 1.3.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -2,10 +2,14 @@
 // raw inflate of the same body, measured in the same run:
 //   read_ratio: construction over the stored bytes, inflate and the PART reader
 //               for every record / raw inflate of the plain body deflated
+//   allocs_per_record: heap allocations of one read per record
+// and, in a second case, the read of 10,240 records against 1,024:
+//   scale_ratio: the median read time at 10,240 records / at 1,024
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +17,8 @@
 #include "base/Array.h"
 #include "catalog/Part.h"
 #include "foundation/FileXML.h"
+#include "AllocationCount.h"
+#include "BenchTiming.h"
 #include "ReadAgainstInflate.h"
 
 namespace {
@@ -75,10 +81,50 @@ void BM_PartBlockAgainstZlib(benchmark::State& state) {
     }
     ReadAgainstInflate(state, stored, plain, [](const std::string& file) { return ReadParts(file); });
     state.counters["body_bytes"] = double(plain.size());
+    const uint64_t before = bench_alloc::Count();
+    ReadParts(stored);
+    state.counters["allocs_per_record"] = double(bench_alloc::Count() - before) / double(count);
+}
+
+double MedianReadTime(const std::string& stored, int rounds) {
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadParts(stored));
+        times.push_back(Seconds(t0));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void BM_PartBlockScale(benchmark::State& state) {
+    const std::string small = WriteParts(1024, 0);
+    const std::string large = WriteParts(10240, 0);
+    if (ReadParts(small) != 1024 || ReadParts(large) != 10240) {
+        state.SkipWithError("the part block does not read back");
+        return;
+    }
+    double smallTime = 0, largeTime = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        // Interleaved, so that a change of the machine's load falls on both sides.
+        std::vector<double> ratios;
+        for (int round = 0; round < 5; ++round) {
+            smallTime = MedianReadTime(small, 11);
+            largeTime = MedianReadTime(large, 3);
+            ratios.push_back(largeTime / smallTime);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        state.counters["scale_ratio"] = ratios[ratios.size() / 2];
+        state.SetIterationTime(Seconds(start));
+    }
+    state.counters["read_1024_ms"] = 1e3 * smallTime;
+    state.counters["read_10240_ms"] = 1e3 * largeTime;
 }
 
 }  // namespace
 
 BENCHMARK(BM_PartBlockAgainstZlib)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartBlockScale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

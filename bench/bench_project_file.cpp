@@ -3,12 +3,16 @@
 // same body, measured in the same run:
 //   save_ratio: SaveToFile (write, deflate, replace the file) / raw deflate of the plain body
 //   open_ratio: OpenFile (read, inflate, the records, the re-application) / raw inflate
+//   allocs_per_item: heap allocations of one OpenFile per item
+// and, in a second case, OpenFile of 20,000 items against 2,000:
+//   scale_ratio: the median OpenFile time at 20,000 items / at 2,000
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -16,8 +20,6 @@
 #include <vector>
 
 #include "base/MessageBox.h"
-#include "catalog/Part.h"
-#include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
 #include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
@@ -27,6 +29,7 @@
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/VoklaDoc.h"
+#include "AllocationCount.h"
 #include "BenchText.h"
 #include "BenchTiming.h"
 #include "tests/catalog/ProductFileUtil.h"
@@ -34,6 +37,7 @@
 namespace {
 
 constexpr int kItems = 2000;
+constexpr int kScaledItems = 20000;
 constexpr int32_t kProductId = 2097153;
 
 std::string ProductBody() {
@@ -80,34 +84,17 @@ struct Session {
     CVoklaDoc doc;
     std::string path;
 
-    Session() {
+    explicit Session(int items) {
         theApp.m_nClientId = 1;
         theApp.m_pProductSpecSet = &store;
         theApp.m_pUser = &user;
         theApp.m_pDeployment = &deployment;
         theApp.m_pDoc = &doc;
-        store.m_bSignalsLoaded = store.m_bCableTypesLoaded = store.m_bConnectorsLoaded = 1;
-        auto* part = new CPart;
-        part->m_nPartId = kProductId;
-        part->m_strPartNumber = L"AS-24";
-        store.m_parts.Add(part);
-        const std::string body = ProductBody();
-        CFileXML in(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, body.data(), body.size());
-        productfile::ProductBlocks blocks;
-        productfile::ReadProductBlocks(in, blocks);
-        for (CProduct* product : blocks.products.DetachAll()) {
-            store.m_products.Add(product);
-            store.CompleteProduct(product);
-            // The listing names the current version that a load binds to.
-            auto* entry = new CProductListing;
-            entry->m_nProductId = product->m_nProductId;
-            entry->m_nModelVer = product->m_nModelVer;
-            store.m_listing.Add(entry);
-        }
+        productfile::AddProducts(store, ProductBody(), kProductId, L"AS-24");
         doc.NewProject();
         CSiteDesignSet* set = doc.m_sites[0]->m_pDesignSet;
         CProduct* model = store.GetProduct(kProductId, 1);
-        for (int i = 1; model && i <= kItems; ++i) {
+        for (int i = 1; model && i <= items; ++i) {
             auto* item = new CEquipment(set, model, i, nullptr);
             item->m_nLabelNumber = i;
             set->m_equipment.Add(item);
@@ -140,7 +127,7 @@ void BM_ProjectFileAgainstZlib(benchmark::State& state) {
         return IDOK;
     });
     {
-        Session session;
+        Session session(kItems);
         if (session.ItemCount() != size_t(kItems) || session.path.empty()) {
             state.SkipWithError("the generated project is incomplete");
         } else {
@@ -148,6 +135,7 @@ void BM_ProjectFileAgainstZlib(benchmark::State& state) {
             std::vector<uint8_t> deflated(compressBound(uLong(plain.size())));
             std::vector<uint8_t> inflated(plain.size());
             double saveTime = 0, openTime = 0, deflateTime = 0, inflateTime = 0;
+            uint64_t openAllocations = 0;
             for (auto _ : state) {
                 const auto start = std::chrono::steady_clock::now();
                 auto t0 = start;
@@ -160,9 +148,11 @@ void BM_ProjectFileAgainstZlib(benchmark::State& state) {
                           uLong(plain.size()), Z_DEFAULT_COMPRESSION);
                 deflateTime += Seconds(t0);
 
+                const uint64_t allocationsBefore = bench_alloc::Count();
                 t0 = std::chrono::steady_clock::now();
                 const bool opened = session.doc.OpenFile(CString(session.path));
                 openTime += Seconds(t0);
+                openAllocations += bench_alloc::Count() - allocationsBefore;
 
                 t0 = std::chrono::steady_clock::now();
                 uLongf inflatedSize = uLongf(inflated.size());
@@ -180,13 +170,55 @@ void BM_ProjectFileAgainstZlib(benchmark::State& state) {
             state.counters["save_ratio"] = deflateTime > 0 ? saveTime / deflateTime : 0;
             state.counters["open_ratio"] = inflateTime > 0 ? openTime / inflateTime : 0;
             state.counters["body_MB"] = double(plain.size()) / 1e6;
+            state.counters["allocs_per_item"] =
+                double(openAllocations) / double(std::max<int64_t>(1, state.iterations())) / kItems;
         }
     }
     SetMessageBoxHandler(previous);
 }
 
+// The median time of the given number of OpenFile calls of a saved project of that size; 0 when it does not come back.
+double MedianOpenTime(int items, int rounds) {
+    Session session(items);
+    if (session.ItemCount() != size_t(items) || session.path.empty() || !session.doc.SaveToFile(CString(session.path)))
+        return 0;
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool opened = session.doc.OpenFile(CString(session.path));
+        times.push_back(Seconds(t0));
+        if (!opened || session.ItemCount() != size_t(items)) return 0;
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void BM_ProjectFileScale(benchmark::State& state) {
+    int boxes = 0;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest&) {
+        ++boxes;
+        return IDOK;
+    });
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        small = MedianOpenTime(kItems, 5);
+        large = MedianOpenTime(kScaledItems, 5);
+        state.SetIterationTime(Seconds(start));
+    }
+    SetMessageBoxHandler(previous);
+    if (small <= 0 || large <= 0 || boxes != 0) {
+        state.SkipWithError("a project did not come back whole");
+        return;
+    }
+    state.counters["scale_ratio"] = large / small;
+    state.counters["open_2000_ms"] = 1e3 * small;
+    state.counters["open_20000_ms"] = 1e3 * large;
+}
+
 }  // namespace
 
-BENCHMARK(BM_ProjectFileAgainstZlib)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectFileAgainstZlib)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ProjectFileScale)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

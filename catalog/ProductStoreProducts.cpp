@@ -348,6 +348,8 @@ void CProductSpecSet::CompleteProduct(CProduct* product) {
         copy->m_nSequence = next++;
         product->m_properties.Add(copy);
     }
+    // The product's definitions, the built-in ones included, lend their options to the items bound to it.
+    for (CProperty* property : product->m_properties) property->m_options.AllowSharing();
 
     // 4. Unlabelled accessories, then spares, take their position and their part's label.
     for (CTypedPtrArray<CProductAddon>* list : {&product->m_accessories, &product->m_spares}) {

@@ -1,6 +1,9 @@
 #include "catalog/Property.h"
 
+#include <charconv>
 #include <cwctype>
+#include <unordered_map>
+#include <utility>
 
 #include "base/MessageBox.h"
 #include "catalog/SystemPropertyId.h"
@@ -20,13 +23,10 @@ IMPLEMENT_DYNAMIC(CProperty, CObject)
 
 namespace {
 
-CProduct* ModelOf(CEquipment* item) { return item ? item->m_pModel : nullptr; }
+// Longer option lists are matched through a map when refreshed from the catalog.
+constexpr int kLinearOptionSearch = 16;
 
-CString IdText(int32_t id) {
-    CString text;
-    text.Format(L"%d", id);
-    return text;
-}
+CProduct* ModelOf(CEquipment* item) { return item ? item->m_pModel : nullptr; }
 
 // Empty, or nothing but digits, blanks, signs and points.
 bool LooksNumeric(const CString& text) {
@@ -81,37 +81,57 @@ bool CPropertyOption::Exchange(CFileXML& file) {
            file.ExchangeUInt("FLAGS", m_dwFlags);
 }
 
-bool CPropertyOption::IsOwnStatusAvailable(CEquipment* item, CProperty* property) {
+bool CPropertyOption::IsOwnStatusAvailable(CEquipment* item, const CProperty* property, int32_t& status) const {
     CMetaDataManager& meta = theApp.m_metaDataManager;
     if ((m_dwFlags & OPTFLAG_END_OF_SALE) && !(m_dwFlags & OPTFLAG_NO_TOOLTIP)) {
-        m_nMetaStatus = META_STATUS_END_OF_SALE;
+        status = META_STATUS_END_OF_SALE;
     } else {
-        m_nMetaStatus = meta.GetItemStatus(META_PLACE_OPTION, item, property ? property->m_nProductId : 0,
-                                           property ? property->m_nPropertyId : 0, m_nOptionId, nullptr);
-        if (m_nMetaStatus == 0 && m_nPartId != 0)
-            m_nMetaStatus = meta.GetItemStatus(META_PLACE_PART, item, m_nPartId, 0, 0, nullptr);
+        status = meta.GetItemStatus(META_PLACE_OPTION, item, property ? property->m_nProductId : 0,
+                                    property ? property->m_nPropertyId : 0, m_nOptionId, nullptr);
+        if (status == 0 && m_nPartId != 0) status = meta.GetItemStatus(META_PLACE_PART, item, m_nPartId, 0, 0, nullptr);
     }
     CProduct* record = ModelOf(item);
-    if (meta.IsStatusSelectable(m_nMetaStatus, false, record)) return true;
-    if ((m_nMetaStatus & META_STATUS_OTHER) || !property) return false;
+    if (meta.IsStatusSelectable(status, false, record)) return true;
+    if ((status & META_STATUS_OTHER) || !property) return false;
     if (ReadDecimalInt(property->m_strCode) != m_nOptionId) return false;
     // The option already chosen stays offered.
-    return meta.IsStatusSelectable(m_nMetaStatus, true, record);
+    return meta.IsStatusSelectable(status, true, record);
 }
 
 bool CPropertyOption::IsAvailable(CEquipment* item, CProperty* property, uint32_t filter) {
     if (m_bExcluded) return false;
-    if (!IsOwnStatusAvailable(item, property)) return false;
+    if (!IsOwnStatusAvailable(item, property, m_nMetaStatus)) return false;
     if (!IsGroupHeader()) return true;
     if (!property) return false;
     // A header is offered while one of its members is.
-    const CTypedPtrArray<CPropertyOption>& options = property->m_options;
+    COptionList& options = property->m_options;
     const int index = options.Find(this);
     if (index < 0) return false;
     for (int i = index + 1; i < options.GetSize(); ++i) {
         CPropertyOption* member = options[i];
         if (member->IsGroupHeader()) break;
         if (member->IsAvailable(item, property, filter)) return true;
+    }
+    return false;
+}
+
+bool CPropertyOption::IsAvailableFor(CEquipment* item, const CProperty* property, uint32_t filter) const {
+    if (m_bExcluded) return false;
+    int32_t status = 0;
+    if (!IsOwnStatusAvailable(item, property, status)) return false;
+    return !IsGroupHeader() || IsHeaderAvailable(item, property, filter);
+}
+
+bool CPropertyOption::IsHeaderAvailable(CEquipment* item, const CProperty* property, uint32_t filter) const {
+    if (!property) return false;
+    // As above, reading only.
+    const COptionList& options = property->m_options;
+    const int index = options.Find(this);
+    if (index < 0) return false;
+    for (int i = index + 1; i < options.GetSize(); ++i) {
+        const CPropertyOption* member = options[i];
+        if (member->IsGroupHeader()) break;
+        if (member->IsAvailableFor(item, property, filter)) return true;
     }
     return false;
 }
@@ -164,7 +184,7 @@ CProperty::CProperty(const CProperty& o)
       m_nMetaStatus(o.m_nMetaStatus),
       m_strOptionDependencies(o.m_strOptionDependencies),
       m_labelCache(o.m_labelCache) {
-    CopyOwnedArray(m_options, o.m_options);
+    m_options.CopyFrom(o.m_options);
 }
 
 bool CProperty::Exchange(CFileXML& file, bool definition) {
@@ -224,6 +244,7 @@ void CProperty::Read(CFileXML& file, bool definition) {
         m_strValue = m_strValueDef;
         m_strCode = m_strCodeDef;
         m_dwPropFlagsCur = m_dwPropFlagsDef;
+        m_options.AllowSharing();
     }
 }
 
@@ -234,7 +255,7 @@ void CProperty::Write(CFileXML& file) {
 }
 
 CTypedPtrArray<CPropertyOption>* CProperty::GetOptions() {
-    if (m_nDataType == PROPTYPE_LIST) return &m_options;
+    if (m_nDataType == PROPTYPE_LIST) return &m_options.Own();
     if (m_nDataType != PROPTYPE_BOOLEAN) return nullptr;
     if (m_options.IsEmpty()) {
         auto* yes = new CPropertyOption;
@@ -246,7 +267,7 @@ CTypedPtrArray<CPropertyOption>* CProperty::GetOptions() {
         no->m_strLabel = L"FALSE";
         m_options.Add(no);
     }
-    return &m_options;
+    return &m_options.Own();
 }
 
 CPropertyOption* CProperty::FindOption(int32_t id, bool byPart) {
@@ -257,9 +278,26 @@ CPropertyOption* CProperty::FindOption(int32_t id, bool byPart) {
     return nullptr;
 }
 
+const CPropertyOption* CProperty::FindListOption(int32_t id) const {
+    for (const CPropertyOption* option : m_options)
+        if (option->m_nOptionId == id) return option;
+    return nullptr;
+}
+
+bool CProperty::IsOptionAvailable(int index, CEquipment* item, uint32_t filter) {
+    // Shared options are only read; the status an own option keeps is stored as before.
+    if (m_options.IsShared()) return std::as_const(m_options)[index]->IsAvailableFor(item, this, filter);
+    return m_options[index]->IsAvailable(item, this, filter);
+}
+
 void CProperty::SetOptionAsValue(const CPropertyOption& option) {
     m_strValue = option.m_strLabel;
-    m_strCode = IdText(option.m_nOptionId);
+    // "%d" without the formatter: this runs for every stored list value.
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, option.m_nOptionId).ptr;
+    std::wstring& code = m_strCode.str();
+    code.clear();
+    for (const char* p = digits; p < end; ++p) code += wchar_t(*p);
 }
 
 void CProperty::EnableOption(int32_t id, bool clearExclusionOnly) {
@@ -289,7 +327,7 @@ bool CProperty::IsCurrentOptionValid() {
     if (!IsList()) return true;
     const int32_t code = ReadDecimalInt(m_strCode);
     if (code == 0) return true;
-    CPropertyOption* option = FindOption(code);
+    const CPropertyOption* option = FindListOption(code);
     if (!option) return false;
     if (option->m_bEnabled && !option->m_bExcluded) return true;
     SetValue(CString(), true);
@@ -333,9 +371,9 @@ bool CProperty::SetValue(const CString& text, bool byCode, uint32_t flags, CEqui
         ClearValue();
         return true;
     }
-    CPropertyOption* found = nullptr;
+    const CPropertyOption* found = nullptr;
     const int32_t code = byCode ? ReadDecimalInt(text) : 0;
-    for (CPropertyOption* option : m_options) {
+    for (const CPropertyOption* option : std::as_const(m_options)) {
         if (byCode ? option->m_nOptionId == code : option->m_strLabel == text) {
             found = option;
             break;
@@ -356,15 +394,15 @@ void CProperty::CopyValueFrom(const CProperty& source) {
     m_strValue.Empty();
     m_strCode.Empty();
     if (IsList()) {
-        CPropertyOption* found = nullptr;
-        for (CPropertyOption* option : m_options)
+        const CPropertyOption* found = nullptr;
+        for (const CPropertyOption* option : std::as_const(m_options))
             if (option->m_strLabel == source.m_strValue) {
                 found = option;
                 break;
             }
         if (!found) {
             const int32_t code = ReadDecimalInt(source.m_strCode);
-            for (CPropertyOption* option : m_options)
+            for (const CPropertyOption* option : std::as_const(m_options))
                 if (option->m_nOptionId == code) {
                     found = option;
                     break;
@@ -388,10 +426,11 @@ void CProperty::CopyValueFrom(const CProperty& source) {
 
 void CProperty::ClearValue() {
     if ((m_dwFlags2 & PROPFLAG2_CLEAR_TO_DEFAULT) && (m_dwFlags2 & PROPFLAG2_CLEAR_TO_FIRST)) {
-        for (CPropertyOption* option : m_options) {
+        for (int i = 0; i < m_options.GetSize(); ++i) {
+            const CPropertyOption* option = std::as_const(m_options)[i];
             if ((option->m_dwFlags & OPTFLAG_GROUP_HEADER) || !option->m_bEnabled) continue;
-            if (!option->IsAvailable(nullptr, this, 0)) continue;
-            SetOptionAsValue(*option);
+            if (!IsOptionAvailable(i, nullptr, 0)) continue;
+            SetOptionAsValue(*std::as_const(m_options)[i]);
             return;
         }
         return;
@@ -429,25 +468,44 @@ void CProperty::RefreshFromCatalog(const CProperty* def) {
     if (m_dwPropFlagsDef & PROPFLAG_FIXED_VALUE) m_strValue = m_strValueDef;
     if (!IsList()) return;
 
+    if (def && m_options.IsSharedWith(def->m_options)) {
+        // The definition's own options: enabled, not excluded, its texts and
+        // its order already (shared options are never changed).
+        m_dwFlags2 &= ~PROPFLAG2_REORDER_OPTIONS;
+        m_bReady = 1;
+        return;
+    }
+    // Each option takes the texts of the definition's first option of its id.
+    const COptionList* sources = def ? &def->m_options : nullptr;
+    std::unordered_map<int32_t, const CPropertyOption*> firstById;
+    if (sources && sources->GetSize() > kLinearOptionSearch)
+        for (const CPropertyOption* source : *sources) firstById.emplace(source->m_nOptionId, source);
     for (CPropertyOption* option : m_options) {
         option->m_bEnabled = 1;
         option->m_bExcluded = 0;
-        if (!def) continue;
-        for (CPropertyOption* source : def->m_options) {
-            if (source->m_nOptionId != option->m_nOptionId) continue;
-            option->m_strLabel = source->m_strLabel;
-            option->m_strTooltip = source->m_strTooltip;
-            option->m_strToken = source->m_strToken;
-            option->m_nPartId = source->m_nPartId;
-            option->m_dwFlags = (option->m_dwFlags & ~OPTFLAG_FROM_CATALOG_MASK) | (source->m_dwFlags & OPTFLAG_FROM_CATALOG_MASK);
-            break;
+        if (!sources) continue;
+        const CPropertyOption* source = nullptr;
+        if (firstById.empty()) {
+            for (const CPropertyOption* candidate : *sources)
+                if (candidate->m_nOptionId == option->m_nOptionId) {
+                    source = candidate;
+                    break;
+                }
+        } else if (auto found = firstById.find(option->m_nOptionId); found != firstById.end()) {
+            source = found->second;
         }
+        if (source == nullptr) continue;
+        option->m_strLabel = source->m_strLabel;
+        option->m_strTooltip = source->m_strTooltip;
+        option->m_strToken = source->m_strToken;
+        option->m_nPartId = source->m_nPartId;
+        option->m_dwFlags = (option->m_dwFlags & ~OPTFLAG_FROM_CATALOG_MASK) | (source->m_dwFlags & OPTFLAG_FROM_CATALOG_MASK);
     }
     if (def && (m_dwFlags2 & PROPFLAG2_REORDER_OPTIONS)) {
         // The catalog's order; options the catalog no longer has are dropped.
         std::vector<CPropertyOption*> own = m_options.DetachAll();
         CTypedPtrArray<CPropertyOption> ordered;
-        for (CPropertyOption* source : def->m_options) {
+        for (const CPropertyOption* source : *sources) {
             for (CPropertyOption*& option : own) {
                 if (option && option->m_nOptionId == source->m_nOptionId) {
                     ordered.Add(option);
@@ -469,11 +527,7 @@ bool CProperty::IsAvailable(CEquipment* item, bool hidePortMembers) {
         return false;
     if (IsList()) {
         bool any = false;
-        for (CPropertyOption* option : m_options)
-            if (option->IsAvailable(item, this, 0x200)) {
-                any = true;
-                break;
-            }
+        for (int i = 0; i < m_options.GetSize() && !any; ++i) any = IsOptionAvailable(i, item, 0x200);
         if (!any) return false;
     }
     CMetaDataManager& meta = theApp.m_metaDataManager;

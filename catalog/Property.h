@@ -4,6 +4,8 @@
 // instance form carries the current value and flags and is what projects store.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "base/Array.h"
 #include "base/Object.h"
@@ -90,7 +92,10 @@ public:
     bool Exchange(CFileXML& file);
 
     bool IsGroupHeader() const { return (m_dwFlags & (OPTFLAG_GROUP_HEADER | OPTFLAG_NO_TOOLTIP)) == OPTFLAG_GROUP_HEADER; }
+    // Keeps the status it found in m_nMetaStatus.
     bool IsAvailable(CEquipment* item, CProperty* property, uint32_t filter);
+    // The same answer, keeping nothing (for options shared with a definition).
+    bool IsAvailableFor(CEquipment* item, const CProperty* property, uint32_t filter) const;
 
     int32_t m_nOptionId = 0;
     CString m_strLabel;
@@ -110,7 +115,82 @@ public:
     int32_t m_nValue2 = 0;
 
 private:
-    bool IsOwnStatusAvailable(CEquipment* item, CProperty* property);
+    bool IsOwnStatusAvailable(CEquipment* item, const CProperty* property, int32_t& status) const;
+    bool IsHeaderAvailable(CEquipment* item, const CProperty* property, uint32_t filter) const;
+};
+
+// The options of a property. A property copied from a catalog definition
+// shares the definition's options until either side changes one: any access
+// that can change an option (the non-const members) first gives that side its
+// own copy, so each behaves as if it held a copy from the start. Read-only
+// passes go through the const members and keep the sharing. A pointer taken
+// from a const member may point into the shared options: it is not kept across
+// a non-const access of the same list. The own array (Own, GetOptions) stays
+// the same object until the list is shared again and then changed.
+class COptionList {
+public:
+    using Array = CTypedPtrArray<CPropertyOption>;
+
+    // Iteration over a const list hands out const options.
+    class ConstIterator {
+    public:
+        explicit ConstIterator(std::vector<CPropertyOption*>::const_iterator at) : m_at(at) {}
+        const CPropertyOption* operator*() const { return *m_at; }
+        ConstIterator& operator++() {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const ConstIterator& other) const { return m_at == other.m_at; }
+        bool operator!=(const ConstIterator& other) const { return m_at != other.m_at; }
+
+    private:
+        std::vector<CPropertyOption*>::const_iterator m_at;
+    };
+
+    COptionList() = default;
+    COptionList(const COptionList&) = delete;
+    COptionList& operator=(const COptionList&) = delete;
+    COptionList& operator=(Array&& options);
+
+    // Read-only access; keeps the sharing.
+    int GetSize() const { return m_list ? m_list->GetSize() : 0; }
+    int GetCount() const { return GetSize(); }
+    int GetUpperBound() const { return GetSize() - 1; }
+    bool IsEmpty() const { return GetSize() == 0; }
+    const CPropertyOption* GetAt(int i) const { return View().GetAt(i); }
+    const CPropertyOption* operator[](int i) const { return GetAt(i); }
+    int Find(const CPropertyOption* option) const { return m_list ? m_list->Find(option) : -1; }
+    ConstIterator begin() const { return ConstIterator(View().Items().begin()); }
+    ConstIterator end() const { return ConstIterator(View().Items().end()); }
+
+    // Access that may change options: this list's own options from here on.
+    Array& Own();
+    CPropertyOption* GetAt(int i) { return Own().GetAt(i); }
+    CPropertyOption* operator[](int i) { return GetAt(i); }
+    CPropertyOption* ElementAt(int i) { return GetAt(i); }
+    auto begin() { return Own().begin(); }
+    auto end() { return Own().end(); }
+    int Add(CPropertyOption* option) { return Own().Add(option); }
+    void InsertAt(int i, CPropertyOption* option) { Own().InsertAt(i, option); }
+    void SetAt(int i, CPropertyOption* option) { Own().SetAt(i, option); }
+    void RemoveAt(int i, int count = 1) { Own().RemoveAt(i, count); }
+    void RemoveAll();
+    CPropertyOption* Detach(int i) { return Own().Detach(i); }
+    std::vector<CPropertyOption*> DetachAll() { return Own().DetachAll(); }
+
+    // This list as a copy of the source: shared where the source allows it and
+    // its options are in the state a copy starts in, else copied option by option.
+    void CopyFrom(const COptionList& source);
+    // Catalog definitions allow their copies to share: the catalog does not keep
+    // pointers to its options across binding items.
+    void AllowSharing() { m_bShareable = true; }
+    bool IsSharedWith(const COptionList& other) const { return m_list && m_list == other.m_list; }
+    bool IsShared() const { return m_list && m_list.use_count() > 1; }
+
+private:
+    const Array& View() const;
+    std::shared_ptr<Array> m_list;  // none while empty
+    bool m_bShareable = false;
 };
 
 class CPropertyGroup : public CObject {
@@ -214,6 +294,12 @@ public:
 
     int32_t m_nMetaStatus = 0;
     CString m_strOptionDependencies;  // limits, each followed by '|'
-    CTypedPtrArray<CPropertyOption> m_options;
+    COptionList m_options;
     CItemTextCache m_labelCache;
+
+private:
+    // The first option of the id, read only.
+    const CPropertyOption* FindListOption(int32_t id) const;
+    // Whether the option at the index is offered; keeps its status only where the option is this property's own.
+    bool IsOptionAvailable(int index, CEquipment* item, uint32_t filter);
 };

@@ -212,22 +212,28 @@ bool CFileXML::Start() {
     if (!ReadHeader()) return false;
     if (m_dwFlags & (FXF_NO_PROLOG | FXF_PROLOG_ONLY)) return true;
 
-    size_t bodyLength = m_nSize - m_nTrailerLength - m_nCursor;
-    std::memmove(m_pBuffer, m_pBuffer + m_nCursor, bodyLength);
+    const size_t bodyLength = m_nSize - m_nTrailerLength - m_nCursor;
+    const uint8_t* body = m_pBuffer + m_nCursor;
     m_nBodyLength = bodyLength;
-    m_nSize = bodyLength;
     m_nCursor = m_nBodyStart = m_nTrailerLength = 0;
-    if (!IsDeflated(m_pBuffer, bodyLength)) return true;
+    if (!IsDeflated(body, bodyLength)) {
+        std::memmove(m_pBuffer, body, bodyLength);
+        m_nSize = bodyLength;
+        return true;
+    }
 
+    // Inflated where it lies: the plain text replaces the whole buffer.
     uint8_t* inflated = nullptr;
     size_t inflatedLength = 0;
     CString text;
-    if (InflateBuffer(m_pBuffer, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
+    if (InflateBuffer(body, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
+        std::memmove(m_pBuffer, body, bodyLength);
+        m_nSize = bodyLength;
         // The box has been shown; the records are lost, so the caller must know.
         SetError(text);
         return false;
     }
-    std::free(m_pBuffer);
+    ReleaseBlock(m_pBuffer);
     m_pBuffer = inflated;
     m_nSize = inflatedLength;
     return true;
@@ -629,7 +635,7 @@ bool CFileXML::CheckFileType(int32_t expectedType, bool showBox, bool checkEmpty
 }
 
 void CFileXML::FreeBuffer() {
-    std::free(m_pBuffer);
+    ReleaseBlock(m_pBuffer);
     m_pBuffer = nullptr;
     if (m_pFile) {
         m_pFile->Abort();

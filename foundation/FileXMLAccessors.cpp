@@ -10,6 +10,7 @@
 #include <ctime>
 #include <locale.h>
 #include <string>
+#include <vector>
 
 #include "base/CodePage.h"
 #include "base/Time.h"
@@ -198,38 +199,157 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-// Local time to seconds as mktime with tm_isdst = -1 gives it. mktime looks at
-// the zone again on every call (a file system lookup when TZ is not set), which
-// would dominate reading a file full of times; so the last offset seen is tried
-// first and kept only when localtime gives the very same fields back.
-int64_t LocalFieldsToTime(int year, int month, int day, int hour, int minute, int second) {
-    struct Cache {
-        bool valid = false;
-        bool hasZone = false;
-        std::string zone;
+// Civil date of a day count from 1970-01-01.
+void CivilFromDays(int64_t days, int64_t& y, int& m, int& d) {
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = int(doy - (153 * mp + 2) / 5 + 1);
+    m = int(mp < 10 ? mp + 3 : mp - 9);
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// The local zone's UTC offset over spans of time where it holds, so that a file
+// full of times asks the C library once per span instead of once per value
+// (mktime and tzset look at the zone again on every call, a file system lookup
+// when TZ is not set). A span is found by probing a day apart and bisecting to
+// the second where the offset changes; a changed TZ starts afresh.
+class ZoneSpans {
+public:
+    // Seconds of a local time, as mktime with tm_isdst = -1 gives them.
+    int64_t LocalToUtc(int year, int month, int day, int hour, int minute, int second) {
+        Refresh();
+        const int64_t local = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+        // Away from a span's ends a local time has exactly one meaning.
+        for (const Span& span : m_spans) {
+            const int64_t guess = local - span.offset;
+            if (guess >= span.from + kMargin && guess < span.to - kMargin) return guess;
+        }
+        const int64_t time = LocalToTime(year, month, day, hour, minute, second);
+        struct tm fields {};
+        Learn(time, fields);
+        return time;
+    }
+
+    // The local fields of a time; false where the C library has none.
+    bool UtcToLocal(int64_t time, struct tm& out) {
+        Refresh();
+        for (const Span& span : m_spans) {
+            if (time < span.from || time >= span.to) continue;
+            const int64_t local = time + span.offset;
+            const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+            const int64_t seconds = local - days * 86400;
+            int64_t year = 0;
+            int month = 0, day = 0;
+            CivilFromDays(days, year, month, day);
+            out = {};
+            out.tm_year = int(year - 1900);
+            out.tm_mon = month - 1;
+            out.tm_mday = day;
+            out.tm_hour = int(seconds / 3600);
+            out.tm_min = int(seconds / 60 % 60);
+            out.tm_sec = int(seconds % 60);
+            return true;
+        }
+        return Learn(time, out);
+    }
+
+private:
+    struct Span {
+        int64_t from = 0;  // the first second of the offset
+        int64_t to = 0;    // past the last second known to have it
         long offset = 0;
     };
-    thread_local Cache cache;
-    const char* zone = std::getenv("TZ");
-    const bool sameZone = cache.valid && (zone ? cache.hasZone && cache.zone == zone : !cache.hasZone);
-    if (sameZone) {
-        const int64_t utc = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-        const time_t guess = time_t(utc - cache.offset);
+    static constexpr int64_t kProbe = 86400;
+    static constexpr int kProbes = 120;
+    static constexpr int64_t kMargin = 2 * 86400;  // wider than any jump of a zone's offset
+    static constexpr size_t kMaxSpans = 16;
+
+    static bool OffsetAt(int64_t time, long& offset, struct tm* fields = nullptr) {
         struct tm local {};
-        if (localtime_r(&guess, &local) && local.tm_year == year - 1900 && local.tm_mon == month - 1 &&
-            local.tm_mday == day && local.tm_hour == hour && local.tm_min == minute && local.tm_sec == second)
-            return int64_t(guess);
+        const time_t t = time_t(time);
+        if (!localtime_r(&t, &local)) return false;
+        offset = local.tm_gmtoff;
+        if (fields) *fields = local;
+        return true;
     }
-    const int64_t time = LocalToTime(year, month, day, hour, minute, second);
-    const time_t t = time_t(time);
-    struct tm local {};
-    if (localtime_r(&t, &local)) {
-        cache.valid = true;
-        cache.hasZone = zone != nullptr;
-        cache.zone = zone ? zone : "";
-        cache.offset = local.tm_gmtoff;
+
+    // Between a second with the offset (same) and one without (other): the
+    // second without it that is next to one with it.
+    static int64_t Boundary(int64_t same, int64_t other, long offset) {
+        while (same - other > 1 || other - same > 1) {
+            const int64_t middle = same + (other - same) / 2;
+            long at = 0;
+            if (OffsetAt(middle, at) && at == offset)
+                same = middle;
+            else
+                other = middle;
+        }
+        return other;
     }
-    return time;
+
+    // Finds the span around the time and keeps it; fills the local fields.
+    bool Learn(int64_t time, struct tm& fields) {
+        long offset = 0;
+        if (!OffsetAt(time, offset, &fields)) return false;
+        Span span;
+        span.offset = offset;
+        int64_t last = time;
+        span.to = 0;
+        for (int i = 1; i <= kProbes && span.to == 0; ++i) {
+            long at = 0;
+            const int64_t probe = time + i * kProbe;
+            if (OffsetAt(probe, at) && at == offset)
+                last = probe;
+            else
+                span.to = Boundary(last, probe, offset);
+        }
+        if (span.to == 0) span.to = last + 1;
+        last = time;
+        span.from = 0;
+        bool found = false;
+        for (int i = 1; i <= kProbes && !found; ++i) {
+            long at = 0;
+            const int64_t probe = time - i * kProbe;
+            if (OffsetAt(probe, at) && at == offset) {
+                last = probe;
+            } else {
+                span.from = Boundary(last, probe, offset) + 1;
+                found = true;
+            }
+        }
+        if (!found) span.from = last;
+        if (m_spans.size() < kMaxSpans)
+            m_spans.push_back(span);
+        else
+            m_spans[m_nNext++ % kMaxSpans] = span;
+        return true;
+    }
+
+    void Refresh() {
+        const char* zone = std::getenv("TZ");
+        const bool same = m_bKnown && (zone ? m_bHasZone && m_strZone == zone : !m_bHasZone);
+        if (same) return;
+        tzset();  // a changed zone counts from here
+        m_bKnown = true;
+        m_bHasZone = zone != nullptr;
+        m_strZone = zone ? zone : "";
+        m_spans.clear();
+    }
+
+    bool m_bKnown = false;
+    bool m_bHasZone = false;
+    std::string m_strZone;
+    std::vector<Span> m_spans;
+    size_t m_nNext = 0;
+};
+
+ZoneSpans& LocalZone() {
+    thread_local ZoneSpans zone;
+    return zone;
 }
 
 }  // namespace
@@ -513,7 +633,7 @@ void CFileXML::GetStringBuffer(const char* name, wchar_t* buffer, size_t capacit
 void CFileXML::PutTime(const char* name, int64_t& time) {
     if (!FXML_WRITABLE()) return;
     struct tm local {};
-    if (time == 0 || !CTime(time).GetLocalTm(local)) {
+    if (time == 0 || !LocalZone().UtcToLocal(time, local)) {
         WriteElement(name, "0", 1);
         return;
     }
@@ -556,7 +676,7 @@ void CFileXML::GetTime(const char* name, int64_t& time) {
     if (year == 1970 && month == 1 && day == 1)
         time = 0;
     else
-        time = LocalFieldsToTime(year, month, day, hour, minute, second);
+        time = LocalZone().LocalToUtc(year, month, day, hour, minute, second);
 }
 
 void CFileXML::PutIntList(const char* name, std::vector<int32_t>& list) {

@@ -231,17 +231,21 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
         if (top != nullptr && top != item) parentId = top->m_nEquipmentId;
     }
     const int32_t key = kind == ERRORMSG_INCOMPLETE ? item->m_nEquipmentId : 0;
-    const CString incomplete = L"One or more required configuration options have not been specified.";
-    for (int i = m_issues.GetSize() - 1; i >= 0; --i) {
-        CErrorMsg* issue = m_issues[i];
-        if (issue->m_nKey != siteId || issue->m_nEquipmentId != equipmentId) continue;
-        if (kind != 0 && (issue->m_nKind != kind || issue->m_nObjectId != key || issue->m_nSecondId != 0)) continue;
-        if (!set) {
-            m_issues.RemoveAt(i);  // deletes the record
-            continue;
+    static const CString incomplete = L"One or more required configuration options have not been specified.";
+    // Only the item's own issues are looked at, newest first.
+    if (const std::vector<CErrorMsg*>* listed = m_issues.FindItemIssues(siteId, equipmentId)) {
+        const std::vector<CErrorMsg*> issues = *listed;  // removing changes the index
+        for (auto it = issues.rbegin(); it != issues.rend(); ++it) {
+            CErrorMsg* issue = *it;
+            if (kind != 0 && (issue->m_nKind != kind || issue->m_nObjectId != key || issue->m_nSecondId != 0))
+                continue;
+            if (!set) {
+                m_issues.Remove(issue);  // deletes the record
+                continue;
+            }
+            issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
+            return;
         }
-        issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
-        return;
     }
     if (!set || kind != ERRORMSG_INCOMPLETE) return;
     auto* issue = new CErrorMsg;

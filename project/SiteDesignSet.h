@@ -15,6 +15,7 @@
 #include "foundation/ErrorMsg.h"
 #include "pricing/LineItem.h"
 #include "project/Connection.h"
+#include "project/IssueList.h"
 #include "project/MiscPart.h"
 #include "project/ValueArray.h"
 #include "project/Workspace.h"
@@ -193,7 +194,7 @@ public:
     CTypedPtrArray<CLineItem> m_quoteLines;
     CConnectionArray m_connections;
     CValueArray m_values;
-    CTypedPtrArray<CErrorMsg> m_issues;
+    CIssueList m_issues;
     // SPACEID of new top-level items; -1: the workspace of the site's GROUPID, else the main one.
     int32_t m_nCurrentSpaceId = 0;
     CTypedPtrArray<CWorkspace> m_workspaces;

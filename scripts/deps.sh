@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  zlib1g-dev libxlsxwriter-dev libcurl4-openssl-dev
+  zlib1g-dev libdeflate-dev libxlsxwriter-dev libcurl4-openssl-dev
   libcairo2-dev libpango1.0-dev libpng-dev libjpeg62-turbo-dev libgif-dev fonts-dejavu-extra
   libgtest-dev libgmock-dev libbenchmark-dev uuid-dev
   libmuparser-dev

@@ -3,8 +3,13 @@
 // product-file loader does: a PRODUCT block starts a product and the blocks
 // after it belong to it. Shared by the tests and the product-file benchmark.
 
+#include <string>
+
 #include "base/Array.h"
+#include "catalog/Part.h"
 #include "catalog/Product.h"
+#include "catalog/ProductListing.h"
+#include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/FileXML.h"
 #include "rules/CompatibilityIssue.h"
@@ -167,6 +172,28 @@ inline void ReadProductBlocks(CFileXML& file, ProductBlocks& out) {
         } else if (file.IsTag("RULES")) {
             ReadRules(file, p, out);
         }
+    }
+}
+
+// Puts the products of a product-file body (no prolog) into the store as its
+// loader does: completed, each listed at its version, with the catalog part
+// of the given number.
+inline void AddProducts(CProductSpecSet& store, const std::string& body, int32_t partId, const wchar_t* partNumber) {
+    store.m_bSignalsLoaded = store.m_bCableTypesLoaded = store.m_bConnectorsLoaded = 1;
+    auto* part = new CPart;
+    part->m_nPartId = partId;
+    part->m_strPartNumber = partNumber;
+    store.m_parts.Add(part);
+    CFileXML in(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, body.data(), body.size());
+    ProductBlocks blocks;
+    ReadProductBlocks(in, blocks);
+    for (CProduct* product : blocks.products.DetachAll()) {
+        store.m_products.Add(product);
+        store.CompleteProduct(product);
+        auto* entry = new CProductListing;
+        entry->m_nProductId = product->m_nProductId;
+        entry->m_nModelVer = product->m_nModelVer;
+        store.m_listing.Add(entry);
     }
 }
 

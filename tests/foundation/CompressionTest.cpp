@@ -5,6 +5,10 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 #include "foundation/CodePage.h"
 #include "foundation/Compression.h"
 #include "foundation/Tolerance.h"
@@ -48,6 +52,55 @@ TEST(Compression, GarbageAfterHeaderFailsWithBox) {
     EXPECT_EQ(block, nullptr);
     EXPECT_EQ(text, FormatString(L"Error in zlib inflate function (error code %d).", rc));
     EXPECT_EQ(boxes.TakeOne().text, text);
+}
+
+// Reader buffers handed back serve later inflates; what comes out, the codes
+// of a broken stream and the size limit are as without them.
+TEST(Compression, TheSpareBlockKeepsEveryAnswer) {
+    auto deflate = [](size_t size, uint32_t seed) {
+        std::vector<uint8_t> plain(size);
+        for (size_t i = 0; i < size; ++i) plain[i] = uint8_t("tagged <text> of a body"[(i * seed) % 23]);
+        uint8_t* block = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(DeflateBuffer(plain.data(), plain.size(), block, length), Z_OK);
+        std::vector<uint8_t> stream(block, block + length);
+        std::free(block);
+        return std::make_pair(plain, stream);
+    };
+    auto inflate = [](const std::vector<uint8_t>& stream, std::vector<uint8_t>& plain, CString* text = nullptr) {
+        uint8_t* block = nullptr;
+        size_t length = 0;
+        const int rc = InflateBuffer(stream.data(), stream.size(), block, length, text);
+        if (rc == Z_OK) plain.assign(block, block + length);
+        ReleaseBlock(block);  // as a reader does once it is done
+        return rc;
+    };
+    const auto [smallPlain, smallStream] = deflate(size_t(2) << 20, 7);
+    const auto [largePlain, largeStream] = deflate(size_t(5) << 20, 11);
+    std::vector<uint8_t> back;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(inflate(smallStream, back), Z_OK);
+        EXPECT_EQ(back, smallPlain);
+        ASSERT_EQ(inflate(largeStream, back), Z_OK);  // more than the spare holds
+        EXPECT_EQ(back, largePlain);
+    }
+
+    testsupport::MessageBoxRecorder boxes;
+    std::vector<uint8_t> broken = largeStream;
+    broken[broken.size() / 2] ^= 0x55;
+    broken[broken.size() / 2 + 1] ^= 0xAA;
+    CString text;
+    EXPECT_EQ(inflate(broken, back, &text), Z_DATA_ERROR);
+    EXPECT_EQ(text, L"Error in zlib inflate function (error code -3).");
+    EXPECT_EQ(boxes.TakeOne().text, text);
+
+    const size_t previous = SetMaxInflatedSize(smallPlain.size() - 1);
+    EXPECT_EQ(inflate(smallStream, back, &text), Z_MEM_ERROR);
+    EXPECT_EQ(boxes.TakeOne().text, L"Error in zlib inflate function (error code -4).");
+    SetMaxInflatedSize(smallPlain.size());
+    EXPECT_EQ(inflate(smallStream, back), Z_OK);
+    EXPECT_EQ(back, smallPlain);
+    SetMaxInflatedSize(previous);
 }
 
 TEST(CodePage, WholeTextConversion) {

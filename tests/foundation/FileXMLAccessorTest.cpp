@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "FileXMLTestUtil.h"
 #include "base/Time.h"
@@ -407,6 +410,44 @@ TEST(AccessorRead, TimesAcrossTransitionsMatchTheCalendar) {
                 EXPECT_TRUE(SameLocalFields(read, t)) << zoneName << " " << t[1] << "-" << t[2] << " " << t[3];
             } else {
                 EXPECT_EQ(read, expected) << zoneName << " " << t[1] << "-" << t[2] << " " << t[3];
+            }
+        }
+    }
+}
+
+// Every quarter of an hour over the changes of two years: the written text is
+// localtime's, and reading it back gives the time again wherever the local
+// time has one meaning.
+TEST(AccessorWrite, TimesAcrossTransitionsMatchLocaltime) {
+    for (const char* zoneName : {"Europe/Berlin", "Australia/Lord_Howe", "America/New_York", "UTC"}) {
+        TimeZoneGuard zone(zoneName);
+        std::vector<int64_t> times;
+        const int64_t start = UtcToTime(2023, 1, 1, 0, 0, 0);
+        for (int64_t t = start; t < start + 2 * 366 * 86400; t += 900) times.push_back(t);
+        CFileXML out(FXF_WRITE | FXF_NO_PROLOG, FILE_TYPE_NONE);
+        for (int64_t t : times) out.ExchangeTime("T", t);
+        out.Close();
+        const std::string text(reinterpret_cast<const char*>(out.GetBuffer()), out.GetFinalLength());
+        CFileXML in(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+        for (int64_t t : times) {
+            struct tm local {};
+            const time_t tt = time_t(t);
+            ASSERT_TRUE(localtime_r(&tt, &local));
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%04d-%02d-%02d:%02d:%02d:%02d", local.tm_year + 1900,
+                          local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+            ASSERT_TRUE(in.NextTag());
+            const size_t from = in.GetCursor();
+            int64_t read = 0;
+            ASSERT_TRUE(in.ExchangeTime("T", read));
+            const std::string written(reinterpret_cast<const char*>(in.GetBuffer()) + from, std::strlen(expected));
+            ASSERT_EQ(written, expected) << zoneName << " " << t;
+            const int fields[6] = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                   local.tm_hour,        local.tm_min,     local.tm_sec};
+            bool repeated = false;
+            for (int64_t shift : {-3600, -1800, 1800, 3600}) repeated = repeated || SameLocalFields(t + shift, fields);
+            if (!repeated) {
+                ASSERT_EQ(read, t) << zoneName << " " << expected;
             }
         }
     }

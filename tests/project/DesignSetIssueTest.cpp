@@ -92,4 +92,47 @@ TEST_F(DesignSetIssueTest, NothingIsKeptWhereIssuesAreOff) {
     }
 }
 
+TEST_F(DesignSetIssueTest, IssuesKeepTheirOrderThroughClearsAndDirectAdds) {
+    m_site->m_nSiteId = 2;
+    std::vector<CEquipment*> items;
+    for (int32_t id = 1; id <= 6; ++id) items.push_back(Place(kCard, id));
+    for (CEquipment* item : items) Set(item, true);
+    Set(items[1], false);
+    Set(items[4], false);
+    Set(items[4], false);  // nothing left to clear
+    auto* shortage = new CErrorMsg;  // as the consumable rules will add one
+    shortage->m_nKey = 2;
+    shortage->m_nEquipmentId = 3;
+    shortage->m_nKind = ERRORMSG_RULE;
+    m_set->m_issues.Add(shortage);
+    Set(items[1], true);  // raised again: listed last
+    std::vector<int32_t> order;
+    for (const CErrorMsg* issue : m_set->m_issues) order.push_back(issue->m_nEquipmentId);
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 3, 4, 6, 3, 2}));
+
+    // Clearing kind 1 leaves the shortage; kind 0 takes both of the item's.
+    Set(items[2], false);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 5);
+    EXPECT_EQ(m_set->m_issues[3]->m_nKind, ERRORMSG_RULE);
+    Set(items[2], false, 0);
+    order.clear();
+    for (const CErrorMsg* issue : m_set->m_issues) order.push_back(issue->m_nEquipmentId);
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 4, 6, 2}));
+    m_set->m_issues.RemoveAt(1);
+    Set(items[3], true);  // the removed one comes back at the end
+    ASSERT_EQ(m_set->m_issues.GetSize(), 4);
+    EXPECT_EQ(m_set->m_issues[3]->m_nEquipmentId, 4);
+}
+
+TEST_F(DesignSetIssueTest, TheSameItemIdOfAnotherSiteIsAnotherIssue) {
+    m_site->m_nSiteId = 1;
+    CEquipment* item = Place(kCard, 9);
+    Set(item, true);
+    m_set->CSiteDesignSet::SetConfigurationIssue(5, 9, ERRORMSG_INCOMPLETE, item, true, 0);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 2);
+    m_set->CSiteDesignSet::SetConfigurationIssue(5, 9, ERRORMSG_INCOMPLETE, item, false, 0);
+    ASSERT_EQ(m_set->m_issues.GetSize(), 1);
+    EXPECT_EQ(m_set->m_issues[0]->m_nKey, 1);
+}
+
 }  // namespace
