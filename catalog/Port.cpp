@@ -22,6 +22,11 @@ IMPLEMENT_DYNAMIC(CPortTraffic, CObject)
 IMPLEMENT_DYNAMIC(CPortConnector, CObject)
 IMPLEMENT_DYNAMIC(CPort, CObject)
 
+uint32_t GetOpenProjectFlags() {
+    const CVoklaDocCore* doc = theApp.m_pDoc;
+    return doc && doc->m_pSystem ? doc->m_pSystem->m_dwFlags : 0;
+}
+
 namespace {
 
 constexpr uint32_t PWRTYPE_POLYPHASE_MASK = 0xFF00;
@@ -31,12 +36,6 @@ constexpr int32_t CORESIGNAL_FLAG_GENERIC = 0x4;
 constexpr int32_t CORESIGNAL_FLAG_NOT_STRICT = 0x8;
 constexpr int32_t CORESIGNAL_FLAG_EXCLUDED = 0x400;
 constexpr int kMaxChildLabelDepth = 32;
-
-// The FLAGS of the open project's header; 0 without a project.
-uint32_t GetOpenProjectFlags() {
-    const CVoklaDocCore* doc = theApp.m_pDoc;
-    return doc && doc->m_pSystem ? doc->m_pSystem->m_dwFlags : 0;
-}
 
 // PWRTYPE of the item's site (its low word holds the polyphase bits).
 uint32_t GetSitePowerType(const CEquipment* item) {
@@ -323,28 +322,12 @@ bool CPort::IsConnectable() const {
 }
 
 bool CPort::IsFreeAlongChain() const {
-    std::vector<const CPort*> visited;
-    const CPort* port = this;
-    for (;;) {
-        if (!port->m_bEnabled) return false;
-        if (!port->m_bConnected) return true;
-        if (!(GetOpenProjectFlags() & SYSTEMFLAG_FUNCTIONAL_VIEW)) return false;
-        if (port->m_pConnection == nullptr) return false;
-        visited.push_back(port);
-        CEquipment* farItem = nullptr;
-        CPort* farPort = nullptr;
-        GetPortFarEnd(nullptr, const_cast<CPort*>(port), farItem, farPort);
-        if (farPort == nullptr) return false;
-        for (const CPort* seen : visited)
-            if (seen == farPort) return false;
-        if (farItem == nullptr || !farItem->IsPassThrough()) return farPort->m_bEnabled && !farPort->m_bConnected;
-        visited.push_back(farPort);
-        const CPort* next = farItem->FindPort(farPort->m_nPassId);
-        if (next == nullptr) return false;
-        for (const CPort* seen : visited)
-            if (seen == next) return false;
-        port = next;
-    }
+    if (!m_bEnabled) return false;
+    if (!m_bConnected) return true;
+    if (!IsFunctionalViewOn() || m_pConnection == nullptr) return false;
+    // Free when the chain through pass-through items ends at a free port.
+    const ChainWalkResult walk = WalkChain(nullptr, const_cast<CPort*>(this), false, {});
+    return walk.end == ChainEnd::Open && walk.port && walk.port->m_bEnabled && !walk.port->m_bConnected;
 }
 
 CPortTraffic* CPort::FindTraffic(int32_t trafficId, bool firstEnabled, CPortTraffic* like) const {

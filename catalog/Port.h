@@ -204,5 +204,8 @@ private:
     CString GetDisplayLabel(uint32_t flags, int depth) const;
 };
 
+// The FLAGS of the open project's header; 0 without a project.
+uint32_t GetOpenProjectFlags();
+
 // Three-way comparison grouping ports of the same kind (0 = same kind).
 int ComparePorts(const CPort& a, const CPort& b);

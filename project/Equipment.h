@@ -22,6 +22,7 @@
 
 class CBitmap;
 class CChassisView;
+class CConnection;
 class CProduct;
 class CSiteDesignSet;
 
@@ -198,6 +199,8 @@ public:
     // ---- end flag-selected copy ----
 
     bool IsPathEndpoint() const;
+    // Neither a user-defined item, a path endpoint nor pass-through: a real end of a connection.
+    bool IsConnectionEndpoint() const;
     bool IsAccessPoint() const { return (m_dwPartFlags & PARTFLAG_WIFI) != 0; }
 
     // --- owned and referenced lists ---
@@ -218,6 +221,7 @@ public:
     CValueArray m_consumablesProvided;
     CValueArray m_consumablesUsed;
     CTypedPtrArray<CPort> m_internalPortPairs;
+    std::vector<CConnection*> m_attachedCables;  // connections whose cable this item counts; not owned
 
     // --- identity, placement and state ---
     int32_t m_nEquipmentId = 0;

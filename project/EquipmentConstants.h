@@ -35,6 +35,7 @@ constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at f
 // EQUIPFLAGS2.
 constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
 constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
+constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;  // a connection-relevant property changed
 constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
 constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them

@@ -61,6 +61,10 @@ bool CEquipment::IsPathEndpoint() const { return m_nProductId == PRODUCTID_PATH_
 
 bool CEquipment::CarriesPathId() const { return IsPathEndpoint(); }
 
+bool CEquipment::IsConnectionEndpoint() const {
+    return m_nProductId != PRODUCTID_USER_ITEM && m_nProductId != PRODUCTID_PATH_ENDPOINT && !IsPassThrough();
+}
+
 bool CEquipment::IsMergedPlugin() const {
     return m_nParent != 0 && !(m_pModel && (m_pModel->m_dwProdFlag & PRODFLAG_STANDALONE_PLUGIN));
 }

@@ -1,6 +1,7 @@
 #include "project/SiteDesignSet.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "catalog/Product.h"
 #include "control/HalcyrinApp.h"
@@ -76,7 +77,7 @@ void CSiteDesignSet::Read(CFileXML& file) {
                 if (index >= 0) m_equipment.RemoveAt(index);
             }
         } else if (file.IsTag("CONNECTION")) {
-            auto* connection = new CConnection;
+            auto* connection = new CConnection(this);
             connection->Read(file);
             m_connections.Add(connection);
         } else if (file.IsTag("ITEM")) {
@@ -160,11 +161,17 @@ CWorkspace* CSiteDesignSet::FindWorkspace(int32_t spaceId, bool create) {
 
 namespace {
 
+// The lines of connections that could not be restored go to the load notes,
+// so that later checks cannot wipe them.
 void RelinkConnections(CSiteDesignSet& set) {
-    for (int i = set.m_connections.GetSize(true) - 1; i >= 0; --i) {
-        CConnection* connection = set.m_connections.GetAt(i, true);
-        if (connection && !connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
+    CConnectionSnapshot snapshot(set.m_connections);
+    for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
+        CConnection* connection = *it;
+        if (!snapshot.IsStored(connection)) continue;
+        if (!connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
     }
+    set.m_strLoadNotes += set.m_strConnectionMessage;
+    set.m_strConnectionMessage.Empty();
 }
 
 }  // namespace
@@ -261,16 +268,6 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
 }
 
 void CSiteDesignSet::InvalidateLineItems(CEquipment*) {}
-
-void CSiteDesignSet::RemoveDanglingConnections() {}
-
-void CSiteDesignSet::RemoveConnection(CConnection* connection, CPort* port) {
-    if (connection == nullptr || port != nullptr) return;
-    const int index = m_connections.m_stored.Find(connection);
-    if (index < 0) return;
-    connection->NotifyEnds();
-    m_connections.RemoveAt(index);
-}
 
 bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
 

@@ -61,7 +61,11 @@ constexpr uint32_t OPTACC_ACCESSORY = 0x4;       // what is left becomes an acce
 
 // CheckConnection flags.
 constexpr uint32_t CHECKCONN_QUIET = 0x1;
-constexpr uint32_t CHECKCONN_SLOT = 0x2;
+constexpr uint32_t CHECKCONN_SLOT = 0x2;            // a plug-in slot connection
+constexpr uint32_t CHECKCONN_NEGATIVE_OK = 0x4;     // a negative length passes; no signal range test
+constexpr uint32_t CHECKCONN_NO_CONNECTORS = 0x8;   // connectors not compared, no cable searched
+constexpr uint32_t CHECKCONN_NO_CHAIN_LENGTH = 0x10;
+constexpr uint32_t CHECKCONN_FIRST_CANDIDATE = 0x20;  // the first candidate set becomes the record
 
 class CSiteDesignSet : public CObject {
 public:
@@ -173,10 +177,30 @@ public:
     virtual void ResizeSyncedSet(CEquipment* master, int32_t size);
     // ---- end pipeline-needs ----
 
-    // ---- connections: the check of two ports (rules/RuleKindSeams.cpp until its work) ----
-    // The chosen traffics and cable, or none when the ports may not be connected.
+    // ---- connections ----
+    // The check of two ports (rules/ConnectionCheck.cpp): the chosen traffics and
+    // cable, or none when the ports may not be connected. The result is the
+    // store's record, read-only and valid until the next check.
     virtual CConnectionRule* CheckConnection(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB,
                                              uint32_t flags, double length, CCableParam* cable);
+    bool RecheckConnection(CConnection* connection);
+    // True when a port pair fits; without a connection the first pair that fits is connected.
+    bool TryConnectPorts(CEquipment* itemA, CEquipment* itemB, int32_t coreSignal, int32_t cablePartId,
+                         CConnection* connection, double length);
+    bool TryConnectAny(CEquipment* itemA, CEquipment* itemB, const std::vector<int32_t>& coreSignals,
+                       int32_t cablePartId, double length, bool byDefault);
+    // The validation result of the last end re-validated.
+    int DeleteConnection(CConnection* connection);
+    // A new stored connection between the ports; none when a port already carries one.
+    CConnection* AddConnection(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB,
+                               const CConnectionRule& result, double length);
+    // Upkeep (project/ConnectionUpkeep.cpp).
+    void TraceConnectionEnd(CEquipment*& item, CPort*& port, double* length, std::vector<CConnection*>* list,
+                            const CPort* start);
+    bool ValidateConnectionChain(CConnection* connection);
+    bool RebuildConnectionPorts(CConnection* connection, int32_t equipA, int32_t plugA, int32_t portA, int32_t equipB,
+                                int32_t plugB, int32_t portB);
+    CEquipment* FindPathEndpoint(int32_t pathId, uint32_t portKey, CPort*& port) const;
     // ---- end connections ----
 
     // ---- project file: members the EQUIPMENT reader needs (later work) ----
@@ -198,7 +222,9 @@ public:
     // SPACEID of new top-level items; -1: the workspace of the site's GROUPID, else the main one.
     int32_t m_nCurrentSpaceId = 0;
     CTypedPtrArray<CWorkspace> m_workspaces;
+    // The connection message: re-link lines, and the failure detail of the last check.
     CString m_strConnectionMessage;
+    uint8_t m_bQuietCheck = 0;  // a quiet connection check runs
     int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored

@@ -16,6 +16,7 @@
 #include "catalog/Port.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
+#include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -37,6 +38,8 @@ constexpr int32_t kNestB = 2097308;        // child kNestA, QUANTITY 0; rule CHI
 constexpr int32_t kNestC = 2097309;        // child kNestD, QUANTITY 1
 constexpr int32_t kNestD = 2097310;        // child kNestC, QUANTITY 1
 constexpr int32_t kAccessPoint = 2097311;  // its part has wifi data sets of bands 1 and 2: two radios
+constexpr int32_t kSlotCoreSignal = 7001;  // every traffic of the fixture carries port signal 7101 on it
+constexpr int32_t kSlotPortSignal = 7101;
 constexpr int32_t kCardPart = 2097320;
 constexpr int32_t kBondPart = 2097321;
 constexpr int32_t kAntennaPart = 2097322;
@@ -54,6 +57,15 @@ protected:
     void SetUp() override {
         SiteFixture::SetUp();
         testsupport::ListStoreProducts(*m_store);
+        // Slot traffics carry a slot signal (core signal flag 0x1), as the connection check asks.
+        auto* core = new CSignalCore;
+        core->m_nCoreId = kSlotCoreSignal;
+        core->m_nFlags = 0x1;
+        m_store->m_coreSignals.Add(core);
+        auto* signal = new CSignalPort;
+        signal->m_nPortSigId = kSlotPortSignal;
+        signal->m_nCoreId = kSlotCoreSignal;
+        m_store->m_portSignals.Add(signal);
         OpenDocument();
         UseSite(new CSite(&CTestDesignSet::Make));
         m_site->m_nSiteId = 1;
