@@ -1,6 +1,7 @@
 #include "project/SiteDesignSet.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "catalog/Product.h"
 #include "foundation/AppState.h"

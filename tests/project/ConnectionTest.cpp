@@ -210,6 +210,56 @@ TEST_F(Connections, AssignCableGoesToTheShorterList) {
     EXPECT_TRUE(b->m_attachedCables.empty());
 }
 
+// Catalog cables of the fixture store: a fixed 2 m cord, a cable cut to the
+// connection's length (LENGTH -1), another maker's cord, and an id no file holds.
+constexpr int32_t kFixedCable = 0x300401;
+constexpr int32_t kCutCable = 0x300402;
+constexpr int32_t kOtherMakersCable = 0x300403;
+constexpr int32_t kUnknownCable = 0x300404;
+
+TEST_F(Connections, CatalogCablesGiveLengthPartAndEnd) {
+    CEquipment* a = Place(kSwitch, 1);
+    CEquipment* b = Place(kSwitch, 2);
+    struct Row {
+        int32_t cable;
+        double length;
+        int32_t partId;
+    };
+    const Row kRows[] = {{kFixedCable, 2, 0x300041}, {kCutCable, 7.5, 0x300042}, {kOtherMakersCable, 1, 0x300043},
+                         {kUnknownCable, -1, 0}};
+    for (const Row& row : kRows) {
+        CConnection connection(m_set);
+        connection.m_nCableId = row.cable;
+        connection.m_fLength = 7.5;
+        EXPECT_DOUBLE_EQ(connection.GetEffectiveLength(), row.length) << row.cable;
+        EXPECT_EQ(connection.GetCablePartId(), row.partId) << row.cable;
+        const CPart* part = connection.GetCablePart();
+        EXPECT_EQ(part ? part->m_nPartId : 0, row.partId) << row.cable;
+    }
+
+    // The own maker's cables go to the end with fewer attached, A on a tie; others and unknown ones to none.
+    std::vector<std::unique_ptr<CConnection>> connections;
+    for (int32_t cable : {kFixedCable, kCutCable, kOtherMakersCable, kUnknownCable, kFixedCable}) {
+        auto connection = std::make_unique<CConnection>(m_set);
+        connection->m_nCableId = cable;
+        connection->m_pItemA = a, connection->m_pItemB = b;
+        connection->AssignCableToEnd(true);
+        connections.push_back(std::move(connection));
+    }
+    ASSERT_EQ(a->m_attachedCables.size(), 2u);
+    ASSERT_EQ(b->m_attachedCables.size(), 1u);
+    EXPECT_EQ(a->m_attachedCables[0], connections[0].get());
+    EXPECT_EQ(b->m_attachedCables[0], connections[1].get());
+    EXPECT_EQ(a->m_attachedCables[1], connections[4].get());
+    // A user length or a disabled call leaves the lists alone.
+    connections[0]->m_dwFlags |= CONNFLAG_USER_LENGTH;
+    connections[0]->AssignCableToEnd(true);
+    connections[1]->AssignCableToEnd(false);
+    EXPECT_EQ(a->m_attachedCables.size() + b->m_attachedCables.size(), 3u);
+    a->m_attachedCables.clear();
+    b->m_attachedCables.clear();
+}
+
 class FunctionalView : public ConnectionFixture {};
 
 TEST_F(FunctionalView, AChainThroughAPanelShowsAsOneConnection) {

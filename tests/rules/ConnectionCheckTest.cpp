@@ -133,6 +133,54 @@ TEST_F(ConnectionCheck, TheOverallLengthThroughAPath) {
     EXPECT_EQ(m_set->CheckConnection(m_a, PortOf(m_a, 1), here, PortOf(here, 1), 0, 80, nullptr), nullptr);
     EXPECT_EQ(Box(), "Unable to make a connection:\n\nOverall connection length of 110.0 (80.0+30.0) exceeds the "
                      "maximum signal range of 100 meters.");
+    // In feet, every figure is converted.
+    theApp.m_nUnitSystem = UNIT_SYSTEM_IMPERIAL;
+    EXPECT_EQ(m_set->CheckConnection(m_a, PortOf(m_a, 1), here, PortOf(here, 1), 0, 80, nullptr), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nOverall connection length of 360.9 (262.5+98.4) exceeds the "
+                     "maximum signal range of 328.08 feet.");
+}
+
+// A cable asked for through a panel must be one the panel carries too.
+TEST_F(ConnectionCheck, APassiveElementRefusesACableItCannotCarry) {
+    CEquipment* panel = Place(kPanel, 3);
+    Link(m_a, 1, panel, 3);  // the switch behind the panel's rear 1
+    CCableParam optical;
+    optical.m_dwFlags = CABLEPARAM_OPTICAL;
+    const uint32_t flags = CHECKCONN_NEGATIVE_OK | CHECKCONN_NO_CONNECTORS;
+    EXPECT_EQ(m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 5), flags, 1, &optical), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nRequired cable type or quality is not supported by passive element.");
+    // Quiet, the result comes back marked.
+    const CConnectionRule* marked =
+        m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 5), flags | CHECKCONN_QUIET, 1, &optical);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_TRUE(marked->m_dwResultFlags & 0x400000u);  // the passive element does not carry it
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The level named is the first that does not fit: signal, then protocol, then payload.
+TEST_F(ConnectionCheck, TheTrafficLevelThatDoesNotFit) {
+    CPortTraffic* traffic = PortOf(m_b, 2)->m_traffic[0];
+    traffic->m_nProtocol += 1000;
+    traffic->m_nPayload += 1000;
+    EXPECT_EQ(Check(1, 2, 1), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection because the specified ports are not compatible at the protocol level.");
+    traffic->m_nProtocol -= 1000;
+    EXPECT_EQ(Check(1, 2, 1), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection because the specified ports are not compatible at the payload level.");
+    traffic->m_nPayload -= 1000;
+    EXPECT_NE(Check(1, 2, 1), nullptr);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A traffic whose condition fails on its item cannot carry the connection.
+TEST_F(ConnectionCheck, AFailedTrafficConditionRefuses) {
+    CEquipment* c = Place(kConditioned, 3);
+    c->SetPropertyById(5, L"off", L"off");
+    EXPECT_EQ(m_set->CheckConnection(c, PortOf(c, 1), m_a, PortOf(m_a, 1), 0, 1, nullptr), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection because the equipment configurations are not compatible.");
+    c->SetPropertyById(5, L"on", L"on");
+    EXPECT_NE(m_set->CheckConnection(c, PortOf(c, 1), m_a, PortOf(m_a, 1), 0, 1, nullptr), nullptr);
+    EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
 TEST_F(ConnectionCheck, CatalogRulesComeFirst) {
