@@ -152,6 +152,7 @@ void CPort::ResetRunTime() {
     m_pOwningPlugin = nullptr;
     m_pPlugin = nullptr;
     m_pChildPort = nullptr;
+    m_pSlotPort = nullptr;
     m_pConnection = nullptr;
     m_nUplinkState = 0;
 }

@@ -25,6 +25,10 @@ class CSignalPort;
 // Port FLAGS bits named here.
 constexpr uint32_t PORTFLAG_SLOT = 0x1;          // takes a plug-in module; sorts first
 constexpr uint32_t PORTFLAG_SLOT_CABLES = 0x40;  // with 0x1: a slot port that also takes cables
+constexpr uint32_t PORTFLAG_PLUGIN_PORT = 0x8;   // belongs to a plug-in
+constexpr uint32_t PORTFLAG_FROM_MODEL = 0x10;   // refreshed from the model's port on revalidation
+constexpr uint32_t PORTFLAG_CLOSED = 0x400;      // a slot that is not offered
+constexpr uint32_t PORTFLAG_CONNECTOR_CHANGED = 0x1000;  // the model changed a connector's CONNECTORID
 
 // Traffic FLAGS bits.
 constexpr int32_t TRAFFICFLAG_LINKED = 0x1;          // the core signal comes from a linked port
@@ -182,6 +186,7 @@ public:
     CEquipment* m_pOwningPlugin;  // the plug-in a collected port comes from
     CEquipment* m_pPlugin;        // the module plugged into a slot port
     CPort* m_pChildPort;          // the module's port this port leads to
+    CPort* m_pSlotPort;           // on a plug-in's slot-side port: the slot it sits in
     CConnection* m_pConnection;
     int32_t m_nUplinkState;       // product 9: 1 or 3 when built from its properties
 
@@ -201,6 +206,9 @@ private:
     void ResetRunTime();
     CString GetDisplayLabel(uint32_t flags, int depth) const;
 };
+
+// The FLAGS of the open project's header; 0 without a project (project/PortInProject.cpp).
+uint32_t GetOpenProjectFlags();
 
 // Three-way comparison grouping ports of the same kind (0 = same kind).
 int ComparePorts(const CPort& a, const CPort& b);

@@ -7,6 +7,7 @@
 // PRODFLAG.
 constexpr uint32_t PRODFLAG_RACK = 0x1;                 // a rack: drawn at a third, gets a default chassis view
 constexpr uint32_t PRODFLAG_PASS_THROUGH = 0x2;         // its ports pass signals through
+constexpr uint32_t PRODFLAG_PART_TEXT_FROM_CATALOG = 0x4;  // PARTNUMBER and DESCRIPTION follow the catalog part
 constexpr uint32_t PRODFLAG_NO_LABEL_VALUES = 0x20;
 constexpr uint32_t PRODFLAG_STANDALONE_PLUGIN = 0x40;
 constexpr uint32_t PRODFLAG_CONFIGURED_PLUGIN = 0x80;   // a plug-in that needs no configuring
@@ -18,8 +19,10 @@ constexpr uint32_t PRODFLAG_RELOAD_PART = 0x10000;
 
 // MODFLAG.
 constexpr uint32_t MODFLAG_HAS_ACCESSORIES = 0x1;
+constexpr uint32_t MODFLAG_REVALIDATE_ON_DISCONNECT = 0x20;
 constexpr uint32_t MODFLAG_DIRECT_CONNECTIONS = 0x40;
 constexpr uint32_t MODFLAG_OPTION_DOMAINS = 0x100;
+constexpr uint32_t MODFLAG_LINKED_PROPERTIES = 0x200;     // properties follow their SYNCPROPID
 constexpr uint32_t MODFLAG_PART_LINE_FIGURES = 0x400;       // power and weights come from the part lines
 constexpr uint32_t MODFLAG_OUT_OF_CONTAINER_POWER = 0x800;  // 0x800 << n leaves the item out of its container's key 0x10000 + n
 constexpr uint32_t MODFLAG_NO_CONSUMABLE_PART = 0x40000;

@@ -454,8 +454,7 @@ bool CFileXML::ReadRawElement(const char* name, std::string& bytes) {
         }
         ++p;
     }
-    bytes.assign(reinterpret_cast<const char*>(begin), size_t(end - begin));
-    m_nCursor = m_nSize;
+    // Not closed: nothing is taken, so the elements after the tag are still read.
     return false;
 }
 

@@ -47,9 +47,10 @@ public:
     bool NextTag(const char* endTag = nullptr);
     bool IsTag(const char* name) const {
         // Inline: every accessor of a record's chain asks this for every tag.
+        // The whole tag: a NUL inside its name never matches the shorter name.
         const char* tag = m_szTag;
         while (*tag != 0 && *tag == *name) ++tag, ++name;
-        return *tag == *name;
+        return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
     }
     uint32_t FindCloseTag(const char* name);
     void ReadValue(const char* name);
@@ -58,7 +59,7 @@ public:
     bool ReadLine(CString& text, uint32_t& position) const;
     // Entered just after <name>: the bytes up to the matching </name> (exactly
     // that name, same-name elements inside counted), the cursor moved past it
-    // and its line feed. False when it is not closed: the bytes run to the end.
+    // and its line feed. False when it is not closed: no bytes, the cursor stays.
     bool ReadRawElement(const char* name, std::string& bytes);
     // Entered just after <name>: passes over the tags up to the matching </name>
     // (same-name blocks inside counted, no recursion), or to the end.

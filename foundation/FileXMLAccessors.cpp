@@ -119,16 +119,14 @@ inline bool ZeroWidthRunThenSlash(const wchar_t* t, size_t j, size_t length) {
     return j < length && t[j] == L'/';
 }
 
-// Whether the '<' at i needs a guard: it is followed by '/' and the element's own
-// name, or by guards and '/' (one more guard keeps those exact on reading).
-inline bool NeedsGuard(const wchar_t* t, size_t i, size_t length, const char* name, size_t nameLength) {
+// Whether the '<' at i needs a guard: it is followed by '/' (a value never
+// closes its own element nor one around it, so kept elements stay whole), or
+// by guards and '/' (one more guard keeps those exact on reading).
+inline bool NeedsGuard(const wchar_t* t, size_t i, size_t length) {
     size_t j = i + 1;
     if (j >= length) return false;
     if (t[j] == kGuard) return ZeroWidthRunThenSlash(t, j, length);
-    if (t[j] != L'/' || length - (j + 1) < nameLength) return false;
-    for (size_t k = 0; k < nameLength; ++k)
-        if (uint32_t(t[j + 1 + k]) != uint8_t(name[k])) return false;
-    return true;
+    return t[j] == L'/';
 }
 
 inline bool GuardRunThenSlash(const char* b, size_t j, size_t length) {
@@ -136,11 +134,10 @@ inline bool GuardRunThenSlash(const char* b, size_t j, size_t length) {
     return j < length && b[j] == '/';
 }
 
-inline bool NeedsGuardBytes(const char* b, size_t i, size_t length, const char* name, size_t nameLength) {
+inline bool NeedsGuardBytes(const char* b, size_t i, size_t length) {
     size_t j = i + 1;
     if (j + 3 <= length && std::memcmp(b + j, kGuardBytes, 3) == 0) return GuardRunThenSlash(b, j, length);
-    if (j >= length || b[j] != '/' || length - (j + 1) < nameLength) return false;
-    return std::memcmp(b + j + 1, name, nameLength) == 0;
+    return j < length && b[j] == '/';
 }
 
 // UTF-8 of one character; lone surrogates and values past U+10FFFF become U+FFFD.
@@ -399,13 +396,12 @@ void CFileXML::WriteElement(const char* name, const char* value, size_t length) 
 
 // Room for 4 bytes per character must be reserved (a guarded '<' takes 4).
 void CFileXML::AppendUtf8Guarded(const wchar_t* text, size_t length, const char* name) {
-    const size_t nameLength = name ? std::strlen(name) : 0;
     uint8_t* p = m_pBuffer + m_nCursor;
     for (size_t i = 0; i < length; ++i) {
         uint32_t c = uint32_t(text[i]);
         if (c < 0x80) {
             *p++ = uint8_t(c);
-            if (c == '<' && name && NeedsGuard(text, i, length, name, nameLength)) {
+            if (c == '<' && name && NeedsGuard(text, i, length)) {
                 std::memcpy(p, kGuardBytes, 3);
                 p += 3;
             }
@@ -417,8 +413,7 @@ void CFileXML::AppendUtf8Guarded(const wchar_t* text, size_t length, const char*
 }
 
 // Room for length + 3 per '<' must be reserved.
-void CFileXML::AppendBytesGuarded(const char* text, size_t length, const char* name) {
-    const size_t nameLength = std::strlen(name);
+void CFileXML::AppendBytesGuarded(const char* text, size_t length, const char*) {
     uint8_t* p = m_pBuffer + m_nCursor;
     size_t done = 0;
     for (;;) {
@@ -428,7 +423,7 @@ void CFileXML::AppendBytesGuarded(const char* text, size_t length, const char* n
         p += stop - done;
         done = stop;
         if (!open) break;
-        if (NeedsGuardBytes(text, stop - 1, length, name, nameLength)) {
+        if (NeedsGuardBytes(text, stop - 1, length)) {
             std::memcpy(p, kGuardBytes, 3);
             p += 3;
         }

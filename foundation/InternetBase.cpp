@@ -134,15 +134,39 @@ void CInternetBase::SetCredentials(const wchar_t* user, const wchar_t* password,
 
 void CInternetBase::SetErrorText(const CString& text) {
     if (!m_strError.IsEmpty() || text.IsEmpty()) return;
-    CString t = text;
-    // A server reply or a path may echo a credential: it never reaches a text.
+    m_strError = text.Left(kMaxErrorText);
+}
+
+CString CInternetBase::MaskCredentials(const CString& outside) const {
+    // One pass, the longest secret first, so that a mask is never masked again
+    // and a secret inside another is not left half shown.
+    std::vector<const std::wstring*> secrets;
     for (const CString* secret : {&m_strPassword, &m_strProxyPassword, &m_strUser, &m_strProxyUser})
-        if (!secret->IsEmpty()) t.Replace(secret->GetString(), L"****");
-    m_strError = t.Left(kMaxErrorText);
+        if (!secret->IsEmpty()) secrets.push_back(&secret->str());
+    if (secrets.empty()) return outside;
+    std::stable_sort(secrets.begin(), secrets.end(),
+                     [](const std::wstring* a, const std::wstring* b) { return a->size() > b->size(); });
+    const std::wstring& text = outside.str();
+    std::wstring masked;
+    for (size_t at = 0; at < text.size();) {
+        const std::wstring* found = nullptr;
+        for (const std::wstring* secret : secrets)
+            if (text.compare(at, secret->size(), *secret) == 0) {
+                found = secret;
+                break;
+            }
+        if (found) {
+            masked += L"****";
+            at += found->size();
+        } else {
+            masked += text[at++];
+        }
+    }
+    return CString(masked.c_str());
 }
 
 void CInternetBase::SetLastErrorText() {
-    if (m_strError.IsEmpty()) SetErrorText(GetErrorMessageText(0));
+    if (m_strError.IsEmpty()) SetErrorText(MaskCredentials(GetErrorMessageText(0)));
 }
 
 bool CInternetBase::Connect(int scheme, const CString& host, uint32_t service, INTERNET_PORT port) {
@@ -378,15 +402,15 @@ bool CInternetBase::DownloadToFile(const CString& url, const CString& localPath)
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        SetErrorText(FormatString(L"Unable to open download target file (%s). %s", localPath,
-                                  GetErrorMessageText(uint32_t(error))));
+        SetErrorText(FormatString(L"Unable to open download target file (%s). %s", MaskCredentials(localPath),
+                                  MaskCredentials(GetErrorMessageText(uint32_t(error)))));
         CloseRequest();
         return false;
     }
     ::fchmod(fd, 0644);
     auto writeFailed = [&](int error) {
-        SetErrorText(FormatString(L"Unable to write download target file (%s). %s", localPath,
-                                  GetErrorMessageText(uint32_t(error))));
+        SetErrorText(FormatString(L"Unable to write download target file (%s). %s", MaskCredentials(localPath),
+                                  MaskCredentials(GetErrorMessageText(uint32_t(error)))));
     };
     bool ok = true;
     uint8_t piece[kFilePiece];

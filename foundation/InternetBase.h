@@ -43,10 +43,16 @@ public:
     bool DownloadToFileXML(const CString& url, CFileXML& reader);
     bool DownloadToFile(const CString& url, const CString& localPath);
 
-    // Stores the text of the thread's last error unless a text is already set.
+    // Stores the text of the thread's last error, credentials masked, unless a
+    // text is already set.
     void SetLastErrorText();
-    // Keeps the first text of a request, cut to 255 characters, credentials masked.
+    // Keeps the first text of a request as given, cut to 255 characters. Outside
+    // parts joined into it go through MaskCredentials first.
     void SetErrorText(const CString& text);
+    // Text from outside (a server reply, an address, a path, a platform text)
+    // with every occurrence of a user name or password, even of one character,
+    // replaced by "****".
+    CString MaskCredentials(const CString& outside) const;
     void ClearErrorText() { m_strError.Empty(); }
     const CString& GetErrorText() const { return m_strError; }
 

@@ -6,7 +6,11 @@ IMPLEMENT_DYNAMIC(CRawElement, CObject)
 
 bool CRawElement::Read(CFileXML& file) {
     m_strName = file.GetTag();
-    return file.ReadRawElement(m_strName.c_str(), m_strBytes);
+    if (file.ReadRawElement(m_strName.c_str(), m_strBytes)) return true;
+    // An element left open keeps nothing: kept, it would take in the rest of
+    // the text and be written back around what follows it.
+    m_strName.clear();
+    return false;
 }
 
 void CRawElement::Write(CFileXML& file) const {

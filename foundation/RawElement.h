@@ -17,7 +17,8 @@ public:
     ~CRawElement() override = default;
 
     // Entered on the element's tag: keeps its name and its bytes. False when
-    // the element is not closed; the bytes then run to the end of the text.
+    // the element is not closed; nothing is then kept (an empty name writes
+    // nothing) and the reader stands after the tag.
     bool Read(CFileXML& file);
     // "<NAME>", the bytes, "</NAME>" and its line feed.
     void Write(CFileXML& file) const;

@@ -73,6 +73,31 @@ std::vector<Span> ScanElements(const std::string& bytes, size_t from, size_t to)
     return spans;
 }
 
+// Whole elements one after another in [from, to), white space between: no
+// element left open, no stray '<' and no odd name, so that edits land where
+// they belong.
+bool ScansCleanly(const std::string& bytes, size_t from, size_t to, const std::vector<Span>& spans) {
+    auto blank = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i)
+            if (bytes[i] != '\n' && bytes[i] != '\r' && bytes[i] != ' ' && bytes[i] != '\t') return false;
+        return true;
+    };
+    size_t at = from;
+    for (const Span& span : spans) {
+        if (!blank(at, span.start) || span.valueEnd == span.end) return false;
+        for (const char c : span.name)
+            if (c == '<' || c == '\0' || c == ' ' || c == '\n' || c == '\r' || c == '\t') return false;
+        at = span.end;
+    }
+    return blank(at, to);
+}
+
+// Whether the bytes hold an open or close tag of the name: kept bytes of a
+// DESIGN or DISCOUNT holding another one cannot be patched or nested safely.
+bool HoldsTag(const std::string& bytes, const std::string& name) {
+    return bytes.find("<" + name + ">") != std::string::npos || bytes.find("</" + name + ">") != std::string::npos;
+}
+
 // Text for [start, end) of the kept bytes; equal starts keep their order.
 struct Edit {
     size_t start;
@@ -214,7 +239,10 @@ void CDiscount::Read(CFileXML& file) {
 }
 
 void CDiscount::Write(CFileXML& file) {
-    if (m_raw.m_strName.empty()) {
+    const std::vector<Span> spans = ScanElements(m_raw.m_strBytes, 0, m_raw.m_strBytes.size());
+    // Damaged kept bytes cannot be patched: the discount is written from its fields.
+    if (m_raw.m_strName.empty() || !ScansCleanly(m_raw.m_strBytes, 0, m_raw.m_strBytes.size(), spans) ||
+        HoldsTag(m_raw.m_strBytes, "DISCOUNT") || HoldsTag(m_raw.m_strBytes, "DESIGN")) {
         // A new discount in the record's form, every field written.
         CString label = L"New Discount", targetLabel;
         int32_t zero = 0;
@@ -247,7 +275,6 @@ void CDiscount::Write(CFileXML& file) {
         return;
     }
     const std::string& bytes = m_raw.m_strBytes;
-    const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
     const size_t insertAt = ScalarInsertPoint(spans, {"CONDITIONS", "CONDITION"}, bytes.size());
     std::vector<Edit> edits;
     auto rewrite = [&](const char* tag, bool changed, const std::function<void(CFileXML&)>& write) {
@@ -314,6 +341,35 @@ std::string CDesignEffort::BaseElement() const {
     return text;
 }
 
+std::string CDesignEffort::FieldsElement() {
+    // A text read from damaged bytes that runs into a DESIGN tag is not a
+    // field's text; kept, it would split the element on the next load.
+    for (const FieldDef& field : kFields)
+        if (field.kind == FieldKind::Text && HoldsTag((this->*field.textField).ToUtf8(), "DESIGN"))
+            (this->*field.textField).Empty();
+    // Every field in the record's order, then the lists, properties and discounts.
+    std::vector<int32_t> lists = m_priceListIds;
+    std::string text(1, '\n');
+    text += Render([&](CFileXML& f) {
+        for (const FieldDef& field : kFields) ExchangeField(f, *this, field);
+        f.ExchangeIntList("PLISTARRAY", lists);
+        // A property or discount read from the damaged bytes that holds a DESIGN
+        // tag would split the element as well: it is left out.
+        auto add = [&f](const std::string& piece) {
+            if (!HoldsTag(piece, "DESIGN")) f.Append(piece.data(), piece.size());
+        };
+        if (!m_properties.IsEmpty()) {
+            f.WriteTag("PROPERTYS");
+            for (CProperty* property : m_properties) add(Render([&](CFileXML& p) { property->Write(p); }));
+            f.WriteTag("/PROPERTYS");
+        }
+        f.WriteTag("DISCOUNTS");
+        for (CDiscount* discount : m_discounts) add(Render([&](CFileXML& d) { discount->Write(d); }));
+        f.WriteTag("DISCOUNTS", true, true);
+    });
+    return text;
+}
+
 void CDesignEffort::Read(CFileXML& file) {
     m_raw.Read(file);
     ReadFields(m_raw.m_strBytes);
@@ -337,7 +393,9 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
             m_discounts.Add(discount);
             discount->Read(*in);
         } else if (in->IsTag("TEAMMEMBER") || in->IsTag("ADJUSTMENT") || in->IsTag("MISCPART") ||
-                   in->IsTag("DISPLAYGROUP")) {
+                   in->IsTag("DISPLAYGROUP") || in->IsTag("TEAMMEMBERS") || in->IsTag("ADJUSTMENTS") ||
+                   in->IsTag("MISCPARTS")) {
+            // Whole blocks: a DISCOUNT or field inside one is not the header's.
             SkipElement(*in);
         } else if (in->IsTag("PRICELISTID") || in->IsTag("PLISTARRAY")) {
             // Older files name single lists; each joins unless present.
@@ -363,6 +421,20 @@ void CDesignEffort::ReadFields(const std::string& bytes) {
 void CDesignEffort::Write(CFileXML& file) {
     const std::string bytes = m_raw.m_strName.empty() ? BaseElement() : m_raw.m_strBytes;
     const std::vector<Span> spans = ScanElements(bytes, 0, bytes.size());
+    bool clean = ScansCleanly(bytes, 0, bytes.size(), spans) && !HoldsTag(bytes, "DESIGN");
+    for (const Span& span : spans)
+        if (clean && span.name == "DISCOUNTS")
+            clean = ScansCleanly(bytes, span.valueStart, span.valueEnd,
+                                 ScanElements(bytes, span.valueStart, span.valueEnd));
+    if (!clean) {
+        // Damaged kept bytes cannot be patched in place: patches would land
+        // inside an open element and be lost again on every load.
+        const std::string text = FieldsElement();
+        file.WriteTag("DESIGN", false);
+        file.Append(text.data(), text.size());
+        file.WriteTag("DESIGN", true, true);
+        return;
+    }
     const size_t insertAt = ScalarInsertPoint(spans, kDesignBlocks, bytes.size());
     std::vector<Edit> edits;
 

@@ -114,6 +114,7 @@ private:
     std::vector<std::wstring> CaptureFields() const;
     void ReadFields(const std::string& bytes);
     std::string BaseElement() const;
+    std::string FieldsElement();
 
     CRawElement m_raw;  // empty name: never read
     std::vector<std::wstring> m_readFields;

@@ -31,17 +31,16 @@ int32_t AddClampedInt(int32_t a, int64_t b) {
 }
 
 void MoveRectTo(CRect& rect, int32_t left, int32_t top) {
-    const int64_t width = int64_t(rect.right) - rect.left;
-    const int64_t height = int64_t(rect.bottom) - rect.top;
-    rect.left = left;
-    rect.top = top;
-    rect.right = AddClampedInt(left, width);
-    rect.bottom = AddClampedInt(top, height);
+    OffsetRectClamped(rect, int64_t(left) - rect.left, int64_t(top) - rect.top);
 }
 
 void OffsetRectClamped(CRect& rect, int64_t dx, int64_t dy) {
-    rect.left = AddClampedInt(rect.left, dx);
-    rect.right = AddClampedInt(rect.right, dx);
-    rect.top = AddClampedInt(rect.top, dy);
-    rect.bottom = AddClampedInt(rect.bottom, dy);
+    // As much of the offset as keeps both edges in the int range: the size stays.
+    auto shift = [](int32_t& a, int32_t& b, int64_t d) {
+        d = std::clamp<int64_t>(d, INT32_MIN - int64_t(std::min(a, b)), INT32_MAX - int64_t(std::max(a, b)));
+        a = int32_t(a + d);
+        b = int32_t(b + d);
+    };
+    shift(rect.left, rect.right, dx);
+    shift(rect.top, rect.bottom, dy);
 }

@@ -68,14 +68,64 @@ void CollectPorts(const CEquipment* item, std::vector<const CPort*>& ports) {
 
 int CountOpenProperties(CEquipment* item) {
     if (item == nullptr) return 0;
+    const bool standalone = item->IsStandalonePlugin();
     int open = 0;
-    for (const CProperty* property : item->m_properties) {
-        if (!(property->m_dwPropFlagsCur & PROPFLAG_REQUIRED) || (property->m_dwPropFlagsCur & PROPFLAG_HIDDEN)) continue;
-        CString value = property->m_strValue;
-        value.Trim();
-        if (value.IsEmpty()) ++open;
+    for (CProperty* property : item->m_properties) {
+        if (property == nullptr) continue;
+        if (standalone && IsSystemPropertyId(property->m_nPropertyId)) property->m_dwPropFlagsCur |= PROPFLAG_HIDDEN;
+        if (!(property->m_dwPropFlagsCur & PROPFLAG_HIDDEN)) ++open;
     }
     return open;
+}
+
+namespace {
+
+constexpr uint32_t ADDON_FLAG_MATCH_BY_PART = 0x1;  // an add-on entry is matched by its part (in GROUPSEQUENCE)
+constexpr double kAddonQuantityMax = 100000.0;
+
+template <class Append>
+void CollectAddons(int32_t kind, CEquipment* item, CEquipment* top, Append append, int depth) {
+    if (item == nullptr || depth > kMaxChildDepth) return;
+    if (item->m_pModel) {
+        CTypedPtrArray<CProductAddon>& definitions =
+            kind == ADDON_TYPE_SPARE ? item->m_pModel->m_spares : item->m_pModel->m_accessories;
+        for (CProductAddon* definition : definitions) append(*definition, *item);
+    }
+    for (CEquipment* plugin : item->m_plugins) CollectAddons(kind, plugin, top, append, depth + 1);
+}
+
+const CTypedPtrArray<CProductAddon>* ChosenAddons(CEquipment* top) { return top ? &top->m_accessories : nullptr; }
+
+}  // namespace
+
+void CollectAddonProperties(int32_t kind, std::vector<CProductAddon*>& list, CEquipment* item, CEquipment* top) {
+    CollectAddons(kind, item, top, [&](CProductAddon& definition, CEquipment& owner) {
+        if (definition.IsApplicable(theApp.m_ruleLogic, &owner, ChosenAddons(top))) list.push_back(&definition);
+    }, 0);
+}
+
+void CollectAddonProperties(int32_t kind, CTypedPtrArray<CProperty>& list, CEquipment* item, CEquipment* top) {
+    CollectAddons(kind, item, top, [&](CProductAddon& definition, CEquipment& owner) {
+        const bool byPart = (definition.m_dwFlags & ADDON_FLAG_MATCH_BY_PART) != 0;
+        for (const CProperty* entry : list)
+            if (byPart ? entry->m_nGroupSequence == definition.m_nPartId
+                       : entry->m_nProductId == definition.m_nProductId && entry->m_nModelVer == definition.m_nModelVer &&
+                             entry->m_nGroupId == definition.m_nGroupId)
+                return;
+        if (!definition.IsApplicable(theApp.m_ruleLogic, &owner, ChosenAddons(top))) return;
+        auto* property = new CProperty;
+        property->m_nProductId = definition.m_nProductId;
+        property->m_nModelVer = definition.m_nModelVer;
+        property->m_nGroupId = definition.m_nGroupId;
+        property->m_nGroupSequence = byPart ? definition.m_nPartId : 0;
+        property->m_nPropertyId = kind == ADDON_TYPE_SPARE ? SYSPROP_SPARE_QUANTITY : SYSPROP_ACCESSORY_QUANTITY;
+        property->m_nDataType = PROPTYPE_INTEGER;
+        property->m_nUseBitField = int32_t(uint32_t(definition.m_nMetaStatus) << 16);
+        property->m_fValueMax = kAddonQuantityMax;
+        property->m_strLabel = definition.GetDisplayLabel(theApp.m_ruleLogic, &owner, top);
+        property->m_strValue = L"0";
+        list.Add(property);
+    }, 0);
 }
 
 // --- ids, numbers and positions ---
@@ -91,6 +141,11 @@ int32_t CSiteDesignSet::NextEquipmentId(int32_t productId) {
     if (highest >= kMaxEquipmentId) return 0;
     m_nMaxEquipmentId = highest + 1;
     return m_nMaxEquipmentId;
+}
+
+int32_t CSiteDesignSet::GetCurrentSpaceId() {
+    if (m_nCurrentSpaceId != -1) return m_nCurrentSpaceId;
+    return FindWorkspace(m_pOwnerSite ? m_pOwnerSite->m_nGroupId : 0, true)->m_nSpaceId;
 }
 
 int32_t CSiteDesignSet::GetNewItemX() const {
@@ -224,16 +279,34 @@ CEquipment* CSiteDesignSet::AddEquipmentByProduct(int32_t productId, int32_t mod
     return AddEquipment(product, parent, options, patternAfterId, 0, nullptr, anchorView, initRule);
 }
 
+int CSiteDesignSet::CountAncestors(const CEquipment* item) const {
+    // Items still being added are not listed yet; they are found among those under way.
+    std::vector<const CEquipment*> met{item};
+    int count = 0;
+    for (int32_t id = item->m_nParent; id != 0 && count <= kMaxParentAncestors;) {
+        const CEquipment* parent = FindEquipmentById(id, true);
+        if (parent == nullptr)
+            for (const CEquipment* adding : m_adding)
+                if (adding->m_nEquipmentId == id) parent = adding;
+        if (parent == nullptr || std::find(met.begin(), met.end(), parent) != met.end()) break;
+        met.push_back(parent);
+        ++count;
+        id = parent->m_nParent;
+    }
+    return count;
+}
+
 CEquipment* CSiteDesignSet::AddEquipment(CProduct* product, CEquipment* parent, uint32_t options,
                                          int32_t patternAfterId, int32_t groupId, const CPoint* position,
                                          int anchorView, const CString& initRule, int32_t extLinkId) {
     if (product == nullptr) return nullptr;
+    if (options & ADDEQUIP_EXT_LINK) parent = nullptr;
+    if (parent && CountAncestors(parent) >= kMaxParentAncestors) return nullptr;
     const int32_t id = NextEquipmentId(product->m_nProductId);
     if (id == 0) {
         AfxMessageBox(L"ERROR: No free equipment id is left in this design.", MB_OK | MB_ICONSTOP);
         return nullptr;
     }
-    if (options & ADDEQUIP_EXT_LINK) parent = nullptr;
     auto* item = new CEquipment(this, product, id, parent);
 
     if (theApp.m_pDoc && theApp.m_pDoc->m_pSystem) item->m_qwLayerCode = GetActiveLayerCode();
@@ -243,9 +316,7 @@ CEquipment* CSiteDesignSet::AddEquipment(CProduct* product, CEquipment* parent, 
 
     if (parent == nullptr) {
         item->m_nParent = 0;
-        int32_t space = m_nCurrentSpaceId;
-        if (space == -1) space = FindWorkspace(m_pOwnerSite ? m_pOwnerSite->m_nGroupId : 0, true)->m_nSpaceId;
-        item->m_nSpaceId = space;
+        item->m_nSpaceId = GetCurrentSpaceId();
         item->m_nGroupId = groupId;
         if (options & ADDEQUIP_EXT_LINK) item->m_nExtLinkId = extLinkId;
     } else {
@@ -265,12 +336,33 @@ CEquipment* CSiteDesignSet::AddEquipment(CProduct* product, CEquipment* parent, 
         m_equipment.Add(item);
     }
 
-    if (!(options & ADDEQUIP_NO_CHILDREN)) AddChildItems(item, *product);
-    if (!initRule.IsEmpty()) RunInitialisationRule(item, initRule);
+    m_adding.push_back(item);
+    try {
+        if (!(options & ADDEQUIP_NO_CHILDREN)) AddChildItems(item, *product);
+        if (!initRule.IsEmpty()) RunInitialisationRule(item, initRule);
 
-    ValidateEquipment(item, nullptr, VALIDATE_NEW_ITEM);
-    item->ExpandGeneratedProperties();
+        ValidateEquipment(item, nullptr, VALIDATE_NEW_ITEM);
+        item->ExpandGeneratedProperties();
+    } catch (...) {
+        m_adding.erase(std::find(m_adding.begin(), m_adding.end(), item));
+        throw;
+    }
+    m_adding.erase(std::find(m_adding.begin(), m_adding.end(), item));
     return item;
+}
+
+CEquipment* CSiteDesignSet::AddChildItem(CEquipment* item, int32_t productId, int32_t modelVersion, int32_t bond,
+                                         int32_t k) {
+    int32_t patternId = 0;
+    if (item->m_nPatternAfterId != 0)
+        if (const CEquipment* pattern = FindItemByParent(item->m_nPatternAfterId, productId, k))
+            patternId = pattern->m_nEquipmentId;
+    CEquipment* added = AddEquipmentByProduct(productId, modelVersion, item, 0, patternId, 0, 0, 0, CString());
+    if (added == nullptr) return nullptr;
+    added->m_nBondType = bond;
+    added->m_nChildNumber = k;
+    if (bond & CHILDBOND_MARK_ADDED) added->m_dwEquipFlags |= EQUIPFLAG_ADDED;
+    return added;
 }
 
 void CSiteDesignSet::AddChildItems(CEquipment* item, const CProduct& product) {
@@ -285,16 +377,8 @@ void CSiteDesignSet::AddChildItems(CEquipment* item, const CProduct& product) {
                 --m_nAddDepth;
                 return;
             }
-            int32_t patternId = 0;
-            if (item->m_nPatternAfterId != 0)
-                if (const CEquipment* pattern = FindItemByParent(item->m_nPatternAfterId, child->m_nChildProdId, k))
-                    patternId = pattern->m_nEquipmentId;
-            CEquipment* added = AddEquipmentByProduct(child->m_nChildProdId, child->m_nChildModVer, item, 0, patternId,
-                                                      0, 0, 0, CString());
-            if (added == nullptr) break;  // the product is missing or the ids are used up
-            added->m_nBondType = child->m_nBond;
-            added->m_nChildNumber = k;
-            if (child->m_nBond & CHILDBOND_MARK_ADDED) added->m_dwEquipFlags |= EQUIPFLAG_ADDED;
+            // The product is missing, the ids are used up or the family is too deep.
+            if (AddChildItem(item, child->m_nChildProdId, child->m_nChildModVer, child->m_nBond, k) == nullptr) break;
         }
     }
     --m_nAddDepth;
@@ -411,29 +495,39 @@ void CSiteDesignSet::RemoveOne(CEquipment* x) {
     m_removing.erase(std::find(m_removing.begin(), m_removing.end(), x));
 }
 
+void CSiteDesignSet::RemovePlugin(CEquipment* item, CEquipment* plugin) {
+    CEquipment* root = PluginRoot(item);
+    // The gathered ports belong to the plug-in: out of the root's list, not deleted.
+    std::vector<const CPort*> ports;
+    CollectPorts(plugin, ports);
+    for (int p = root->m_ports.GetSize() - 1; p >= 0; --p)
+        if (std::find(ports.begin(), ports.end(), root->m_ports[p]) != ports.end()) root->m_ports.Detach(p);
+    for (CPort* port : item->m_ports)
+        if (port->m_pPlugin == plugin) {
+            port->m_pPlugin = nullptr;
+            port->m_pChildPort = nullptr;
+            port->m_bConnected = false;
+        }
+    RemoveEquipment(plugin, true);
+    if (theApp.m_pDoc) theApp.m_pDoc->SetNotification(m_pOwnerSite, plugin, 0);
+    SetConfigurationIssue(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, plugin->m_nEquipmentId, 0, plugin, false, 0);
+    ForgetItem(plugin);
+    m_ruleLogic.SetContext(nullptr);
+    const int index = item->m_plugins.Find(plugin);
+    if (index >= 0) item->m_plugins.RemoveAt(index);
+}
+
 void CSiteDesignSet::RemovePendingPlugins(CEquipment* item) {
     if (item == nullptr) return;
-    CEquipment* root = PluginRoot(item);
     bool removed = false;
     for (int i = item->m_plugins.GetSize() - 1; i >= 0; --i) {
         if (i >= item->m_plugins.GetSize()) continue;
         CEquipment* plugin = item->m_plugins[i];
         if (!plugin->m_bPendingRemoval) continue;
-        // The gathered ports belong to the plug-in: out of the root's list, not deleted.
-        std::vector<const CPort*> ports;
-        CollectPorts(plugin, ports);
-        for (int p = root->m_ports.GetSize() - 1; p >= 0; --p)
-            if (std::find(ports.begin(), ports.end(), root->m_ports[p]) != ports.end()) root->m_ports.Detach(p);
         if (!(plugin->m_pModel && (plugin->m_pModel->m_dwProdFlag & PRODFLAG_CONFIGURED_PLUGIN)) &&
             CountOpenProperties(plugin) > 0)
             item->m_bUnconfiguredPluginRemoved = 1;
-        RemoveEquipment(plugin, true);
-        if (theApp.m_pDoc) theApp.m_pDoc->SetNotification(m_pOwnerSite, plugin, 0);
-        SetConfigurationIssue(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, plugin->m_nEquipmentId, 0, plugin, false, 0);
-        ForgetItem(plugin);
-        m_ruleLogic.SetContext(nullptr);
-        const int index = item->m_plugins.Find(plugin);
-        if (index >= 0) item->m_plugins.RemoveAt(index);
+        RemovePlugin(item, plugin);
         removed = true;
     }
     if (removed) RemoveDanglingConnections();

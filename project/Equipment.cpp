@@ -85,6 +85,15 @@ void CEquipment::CopyModelFields(const CProduct& model) {
     m_fBuffAbove = model.m_fBuffAbove;
     m_fBuffBelow = model.m_fBuffBelow;
     m_dwAirflow = model.m_dwAirflow;
+    CopyContainerGeometry(model);
+    m_fHeight = model.m_fHeight;
+    m_fWidth = model.m_fWidth;
+    m_fDepth = model.m_fDepth;
+    m_strBVLabel = model.m_strBVLabel;
+    m_strSVLabel = model.m_strSVLabel;
+}
+
+void CEquipment::CopyContainerGeometry(const CProduct& model) {
     m_fTrimLeft = model.m_fTrimLeft;
     m_fTrimRight = model.m_fTrimRight;
     m_fTrimTop = model.m_fTrimTop;
@@ -95,11 +104,6 @@ void CEquipment::CopyModelFields(const CProduct& model) {
     m_nMountType = model.m_nMountType;
     m_nEnclType = model.m_nEnclType;
     m_fVertUnit = model.m_fVertUnit;
-    m_fHeight = model.m_fHeight;
-    m_fWidth = model.m_fWidth;
-    m_fDepth = model.m_fDepth;
-    m_strBVLabel = model.m_strBVLabel;
-    m_strSVLabel = model.m_strSVLabel;
 }
 
 void CEquipment::CopyModelLists(const CEquipment*, bool followParent) {

@@ -29,6 +29,7 @@
 
 class CBitmap;
 class CChassisView;
+class CConnection;
 class CProduct;
 class CSiteDesignSet;
 
@@ -106,7 +107,8 @@ public:
     int32_t GetMaxEquipmentId() const;
     void SetContainer(const CEquipment* container, int32_t mounting);
     void DetachFromParent();
-    // The slot port holding the id; none until slotting is built.
+    // With ownLevel: this item's own slot holding the id or an ancestor of it;
+    // else the slot (here or below) holding the id directly. None when not found.
     CPort* FindSlotPortHolding(int32_t equipmentId, bool ownLevel) const;
     // The parent in the design set (plug-ins included); none at the top or when missing.
     CEquipment* FindParent() const;
@@ -173,7 +175,41 @@ public:
     bool RevalidateAgainstModel();
     // ---- end rule pipeline ----
 
+    // ---- plug-ins in slots and rule-made children (project/EquipmentPlugins.cpp) ----
+    // Keeps count children of the product in the plug-ins; false when one cannot be made.
+    bool EnsureChildObjects(int32_t productId, uint32_t ruleFlags, int count, const CString& expression);
+    // Puts count plug-ins of the product into free slots (slotId: that slot only;
+    // slotList: PORTIDs allowed). SLOTPLUGINS_* options. True when all were slotted.
+    bool SlotPlugins(int32_t productId, uint32_t ruleFlags, int count, int32_t slotId, const CString& expression,
+                     uint32_t options, const std::vector<int32_t>* slotList);
+    // The slot (and the sub-slot of the plug-in there) holding the id, two levels deep.
+    bool FindSlotPath(int32_t equipmentId, int32_t& slot, int32_t& subSlot) const;
+    CEquipment* GetPluginAtSlot(int32_t slotId, int32_t subSlotId) const;
+    // Takes a synced-set member or a patterned copy out of its set; false for others.
+    bool DetachFromPattern();
+    // Links a slot port and the plug-in's port that sits in it.
+    static void LinkSlot(CPort* slot, CEquipment* plugin, CPort* pluginPort, int32_t trafficId);
+    // ---- end plug-ins ----
+
+    // ---- generated, slot-count and linked properties (project/EquipmentSlotProperties.cpp) ----
+    // With a header: expands or collapses its group, making the count properties when missing.
+    // Without: every header (expandedOnly: only the expanded ones) is expanded again, or collapsed.
+    void ExpandGeneratedProperties(CProperty* header = nullptr, bool expandedOnly = false, bool collapse = false);
+    // ExpandGeneratedProperties without a header, here and in every plug-in below.
+    void ApplyPropertiesRecursive(bool expandedOnly = false);
+    // MODFLAG 0x200 models: each linked property takes the value it is linked to.
+    void SyncLinkedProperties();
+    void PropagateLinkedProperty(CProperty* linked, CProperty* source, int32_t ignored, bool removal);
+    // ---- end generated properties ----
+
+    // ---- the flag-selected copy (project/EquipmentCopyAspects.cpp) ----
+    // Copies the aspects that the COPYASPECT_* options name from the source.
+    void CopyAspects(uint32_t options, CEquipment* source, CProperty* property, bool checkAvailability);
+    // ---- end flag-selected copy ----
+
     bool IsPathEndpoint() const;
+    // Neither a user-defined item, a path endpoint nor pass-through: a real end of a connection.
+    bool IsConnectionEndpoint() const;
     bool IsAccessPoint() const { return (m_dwPartFlags & PARTFLAG_WIFI) != 0; }
 
     // --- owned and referenced lists ---
@@ -194,6 +230,7 @@ public:
     CValueArray m_consumablesProvided;
     CValueArray m_consumablesUsed;
     CTypedPtrArray<CPort> m_internalPortPairs;
+    std::vector<CConnection*> m_attachedCables;  // connections whose cable this item counts; not owned
 
     // --- identity, placement and state ---
     int32_t m_nEquipmentId = 0;
@@ -275,6 +312,7 @@ public:
     uint8_t m_bRevalidatePlugins = 0;
     uint8_t m_bRevalidateChildren = 0;
     uint8_t m_bPluginsChanged = 0;
+    uint8_t m_bTrackChildren = 0;  // child counts asked by rules mark their child definitions rule-managed
     int32_t m_nRuleDepth = 0;
     int32_t m_nRuleRunCount = 0;
     uint8_t m_bMarkerSet = 0;
@@ -291,8 +329,6 @@ public:
     uint8_t m_bUnconfiguredPluginRemoved = 0;  // a pending plug-in was removed while still unconfigured
     // Re-links the plug-ins to their parents after a load or a paste (root: the top of the family).
     void ReparentPlugins(CEquipment* root);
-    void ExpandGeneratedProperties();
-    void ApplyPropertiesRecursive();
     // ---- end design sets ----
 
 private:
@@ -300,6 +336,7 @@ private:
     // Takes the ports gathered from plug-ins out of the list without deleting them.
     void DetachPluginPorts();
     void CopyModelFields(const CProduct& model);
+    void CopyContainerGeometry(const CProduct& model);
     // After a new binding: the model's properties, ports and protocols.
     void CopyModelLists(const CEquipment* parent, bool followParent);
     void CopyModelProperties(bool followParent);
@@ -311,4 +348,6 @@ private:
     bool IsLeftOutOfContainer(uint32_t key) const;
     bool IsNotApplicable(uint32_t key) const;
     CString BuildLabelImpl(uint32_t options, bool parentContext, bool lineBreak, bool setMember, int depth);
+    void CopyAspectsImpl(uint32_t options, CEquipment* source, CProperty* property, bool checkAvailability,
+                         std::vector<int32_t>& visited);
 };

@@ -37,6 +37,7 @@ constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at f
 // EQUIPFLAGS2.
 constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
 constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
+constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;  // a connection-relevant property changed
 constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
 constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
@@ -76,6 +77,50 @@ constexpr uint32_t PROPFLAG2_SELECTS_PART = 0x200000;
 constexpr uint32_t PROPFLAG2_SELECTS_SECOND_PART = 0x400000;
 // A generated count property: rebuilt from its slot list, never stored.
 constexpr uint32_t PROPFLAG2_GENERATED_COUNT = 0x200;
+// Slot-configuration groups: a header, its slot lists (UNITS: the slot's port id)
+// and members shown by the group's state.
+constexpr uint32_t PROPFLAG2_GROUP_HEADER = 0x20;    // a group runs to the next header
+constexpr uint32_t PROPFLAG2_SLOT_LIST = 0x40;       // the first of a group sources the count properties
+constexpr uint32_t PROPFLAG2_EXPANDED_ONLY = 0x80;   // shown only while the group is expanded
+constexpr uint32_t PROPFLAG2_COLLAPSED_ONLY = 0x100; // shown only while the group is collapsed
+constexpr uint32_t PROPFLAGDEF_GROUP_EXPANDED = 0x20;  // on a header, mirrored on its slot lists
+constexpr uint32_t PROPFLAG_NOT_NEGATIVE = 0x8;        // PROPFLAGSCUR: the value must not go below 0
+constexpr uint32_t PROPDEF_COUNT_NUMBER = 0xC040;      // PROPFLAGSDEF of a numeric count property
+constexpr uint32_t PROPDEF_COUNT_HEADER = 0x40;        // ... of a count property from a header option
+constexpr int32_t kSlotOptionFixed = 32768;  // a slot list option that is never distributed
+// Generated ids keep clear of this range of the PROPERTYIDs.
+constexpr uint32_t kReservedPropertyIdFirst = 0xE0000;
+constexpr uint32_t kReservedPropertyIdLast = 0xFFFFF;
+
+// SlotPlugins options.
+constexpr uint32_t SLOTPLUGINS_QUIET = 0x200000;
+constexpr uint32_t SLOTPLUGINS_OFFERED_BY_LIST = 0x400000;  // the slot's bound list must accept the plug-in
+// A plug-in's option is accepted when its option is available under this reason mask.
+constexpr uint32_t OPTION_AVAILABLE_FOR_ITEM = 0x200;
+
+// CopyAspects options (the low 16 bits; the rest is passed on to validations).
+constexpr uint32_t COPYASPECT_POSITIONS = 0x1;
+constexpr uint32_t COPYASPECT_GROUPED_PORTS = 0x2;
+constexpr uint32_t COPYASPECT_PROPERTIES = 0x4;
+constexpr uint32_t COPYASPECT_FLAGS = 0x8;
+constexpr uint32_t COPYASPECT_FLAG_GROUP = 0x10;
+constexpr uint32_t COPYASPECT_LABEL = 0x20;
+constexpr uint32_t COPYASPECT_STATUS = 0x40;
+constexpr uint32_t COPYASPECT_STATUS_LABEL_MOUNTING = 0x80;
+constexpr uint32_t COPYASPECT_ADDONS = 0x100;
+constexpr uint32_t COPYASPECT_FLAG_200 = 0x200;
+constexpr uint32_t COPYASPECT_NONUTILPER = 0x400;
+constexpr uint32_t COPYASPECT_RADIOS = 0x800;
+constexpr uint32_t COPYASPECT_PLUGINS = 0x1000;
+constexpr uint32_t COPYASPECT_CHILDREN = 0x2000;
+constexpr uint32_t COPYASPECT_OTHER_PRODUCT = 0x4000;
+constexpr uint32_t COPYASPECT_MASK = 0xFFFF;
+constexpr uint32_t COPYASPECT_SPECIAL_MODE = 0x63A;  // a source of another product: flags and special properties
+constexpr uint32_t COPYASPECT_LINKED_PLUGIN = 0x1004;  // properties and plug-ins of a linked slot's card
+constexpr uint32_t COPYASPECT_SYNCED_COPY = 0x107F;    // a new copy of a synced set
+constexpr uint32_t EQUIPFLAG_COPY_KEEP = 0x7FCC03A0;   // option 0x8 copies the bits outside these
+constexpr uint32_t EQUIPFLAG_LABEL_BITS = 0x7CC00000;  // label option and location
+constexpr int kMaxCopyPasses = 5;
 
 // Part ids from here on are the catalog's; lower ones are the project's own.
 constexpr uint32_t kFirstCatalogPartId = 0x200000;

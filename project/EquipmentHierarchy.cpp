@@ -61,6 +61,10 @@ bool CEquipment::IsPathEndpoint() const { return m_nProductId == PRODUCTID_PATH_
 
 bool CEquipment::CarriesPathId() const { return IsPathEndpoint(); }
 
+bool CEquipment::IsConnectionEndpoint() const {
+    return m_nProductId != PRODUCTID_USER_ITEM && m_nProductId != PRODUCTID_PATH_ENDPOINT && !IsPassThrough();
+}
+
 bool CEquipment::IsMergedPlugin() const {
     return m_nParent != 0 && !(m_pModel && (m_pModel->m_dwProdFlag & PRODFLAG_STANDALONE_PLUGIN));
 }
@@ -115,4 +119,14 @@ void CEquipment::DetachFromParent() {
     }
 }
 
-CPort* CEquipment::FindSlotPortHolding(int32_t, bool) const { return nullptr; }
+CPort* CEquipment::FindSlotPortHolding(int32_t equipmentId, bool ownLevel) const {
+    for (CPort* port : m_ports) {
+        if (!port->IsSlot() || port->m_pPlugin == nullptr || port->m_nEquipId != m_nEquipmentId) continue;
+        if (port->m_pPlugin->m_nEquipmentId == equipmentId) return port;
+        if (ownLevel && port->m_pPlugin->FindDescendantById(equipmentId, false, false)) return port;
+    }
+    if (ownLevel) return nullptr;
+    for (const CEquipment* plugin : m_plugins)
+        if (CPort* port = plugin ? plugin->FindSlotPortHolding(equipmentId, false) : nullptr) return port;
+    return nullptr;
+}

@@ -15,6 +15,7 @@
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
+#include "project/DesignSetContext.h"
 #include "project/Equipment.h"
 #include "project/MiscPart.h"
 #include "project/Site.h"
@@ -58,7 +59,7 @@ constexpr int32_t kAntennaParts[] = {
     211917756, 211917759, 211917760, 211917761, 211917758, 211965280, 211922985, 211917741,
     211917742, 211917744, 211917745, 211917746, 211917747, 211917748, 211917753, 211917754,
     211917757, 211931318, 211917762, 211917763, 211917764, 211965281, 211965282};
-constexpr uint32_t kAntennaOptionAccessories = 0x1 | 0x2;
+constexpr uint32_t kAntennaOptionAccessories = OPTACC_ADD_TO_CURRENT | OPTACC_OWN_ONLY;
 const wchar_t* const kAntennaNote =
     L"   - Some Pellu AP antenna selections could not be migrated. These antennas were added as misc parts "
     L"sublined to the APs.\n";
@@ -97,6 +98,13 @@ struct ScratchSiteGuard {
 
 // An instance PORT into the scratch port, with the stored property values kept
 // aside (the scratch port has no properties to take them).
+// The stored VALUE and CODE through value setting; a text or number keeps
+// the stored CODE too, which value setting by text would clear.
+void TakeStoredValue(CEquipment& item, CProperty* property, const CString& value, const CString& code) {
+    item.SetPropertyValue(property, value, code);
+    if (!property->IsList() && !property->IsBoolean()) property->m_strCode = code;
+}
+
 void ReadStoredPort(CFileXML& file, CPort& port, std::vector<std::unique_ptr<CProperty>>& properties) {
     while (file.NextTag("/PORT")) {
         if (file.IsTag("PROPERTY")) {
@@ -133,8 +141,8 @@ void CEquipment::Exchange(CFileXML& file) {
     auto position = [&](const char* name, CRect& rect, bool horizontal) {
         int32_t value = horizontal ? rect.left : rect.top;
         if (!file.ExchangeInt(name, value)) return false;
-        // The rectangle keeps its size.
-        rect.OffsetRect(horizontal ? value - rect.left : 0, horizontal ? 0 : value - rect.top);
+        // The rectangle keeps its size, also for a position at the int limits.
+        OffsetRectClamped(rect, horizontal ? int64_t(value) - rect.left : 0, horizontal ? 0 : int64_t(value) - rect.top);
         return true;
     };
     // A contained item stores its rack position, a free one its rack-view corner;
@@ -324,7 +332,13 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
             if (plugin->m_pModel == nullptr) m_plugins.RemoveAt(m_plugins.Find(plugin));
         } else {
             const bool version = file.IsTag("MODELVERSION");
+            const int32_t id = m_nEquipmentId;
             Exchange(file);
+            // The ports copied at binding carry the item's id: an EQUIPMENTID
+            // read after the binding moves them along.
+            if (m_nEquipmentId != id)
+                for (CPort* port : m_ports)
+                    if (port->m_nEquipId == id) port->m_nEquipId = m_nEquipmentId;
             if (version) {
                 if (parentModel) m_nProductId = parentModel->MigratePortId(m_nProductId);
                 storedVersion = m_nModelVersion;
@@ -333,6 +347,8 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         }
     }
     if (m_pModel == nullptr) return;  // nothing to apply the stored values to
+    // A PRODUCTID after the binding names no model of this item: the bound one stands.
+    m_nProductId = m_pModel->m_nProductId;
 
     ScratchSiteGuard scratchSite(m_pDesignSet ? m_pDesignSet->m_ruleLogic : theApp.m_ruleLogic);
     CProduct& model = *m_pModel;
@@ -381,9 +397,21 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
             }
             continue;
         }
-        SetPropertyValue(own, property.m_strValue, property.m_strCode);
+        TakeStoredValue(*this, own, property.m_strValue, property.m_strCode);
         own->m_dwPropFlagsDef |= property.m_dwPropFlagsCur & STORED_PROPFLAGS_KEPT;
         own->m_nSyncPropId = property.m_nSyncPropId;
+    }
+    // A property without a stored value keeps the model's default, set through
+    // value setting as a stored one is: a reload of what is written then finds
+    // the same (a list code gets its option's text, Status its field, ...).
+    for (int i = 0; i < m_properties.GetSize(); ++i) {
+        CProperty* own = m_properties[i];
+        const bool isStored = std::any_of(stored.begin(), stored.end(), [own](const auto& entry) {
+            return entry->m_nPropertyId == own->m_nPropertyId;
+        });
+        if (isStored) continue;
+        const CString value = own->m_strValue, code = own->m_strCode;
+        TakeStoredValue(*this, own, value, code);
     }
 
     // Old user-defined items carried their part as text: it becomes a custom part.

@@ -1,8 +1,7 @@
 // CPort's members that reach the open project or an equipment instance (and
-// the traffic's signal resolution through a connection): the walk along pass-through chains, the traffic choice that marks the instance,
-// and the cable test that looks at the instance's product.
-
-#include <vector>
+// the traffic's signal resolution through a connection): the walk along
+// pass-through chains, the traffic choice that marks the instance, the cable
+// test that looks at the instance's product, and the open project's flags.
 
 #include "catalog/CableParam.h"
 #include "catalog/CoreSignals.h"
@@ -19,17 +18,16 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 
+uint32_t GetOpenProjectFlags() {
+    const CVoklaDocCore* doc = theApp.m_pDoc;
+    return doc && doc->m_pSystem ? doc->m_pSystem->m_dwFlags : 0;
+}
+
 namespace {
 
 constexpr uint32_t PWRTYPE_POLYPHASE_MASK = 0xFF00;
 constexpr uint32_t SIGNALSELECT_NONE_FITS = 0x1;
 constexpr uint32_t SIGNALSELECT_NONE_FITS_POLYPHASE = 0x2;
-
-// The FLAGS of the open project's header; 0 without a project.
-uint32_t GetOpenProjectFlags() {
-    const CVoklaDocCore* doc = theApp.m_pDoc;
-    return doc && doc->m_pSystem ? doc->m_pSystem->m_dwFlags : 0;
-}
 
 // PWRTYPE of the item's site (its low word holds the polyphase bits).
 uint32_t GetSitePowerType(const CEquipment* item) {
@@ -89,28 +87,12 @@ CSignalPort* CPortTraffic::GetPortSignal(bool resolve) {
 }
 
 bool CPort::IsFreeAlongChain() const {
-    std::vector<const CPort*> visited;
-    const CPort* port = this;
-    for (;;) {
-        if (!port->m_bEnabled) return false;
-        if (!port->m_bConnected) return true;
-        if (!(GetOpenProjectFlags() & SYSTEMFLAG_FUNCTIONAL_VIEW)) return false;
-        if (port->m_pConnection == nullptr) return false;
-        visited.push_back(port);
-        CEquipment* farItem = nullptr;
-        CPort* farPort = nullptr;
-        GetPortFarEnd(nullptr, const_cast<CPort*>(port), farItem, farPort);
-        if (farPort == nullptr) return false;
-        for (const CPort* seen : visited)
-            if (seen == farPort) return false;
-        if (farItem == nullptr || !farItem->IsPassThrough()) return farPort->m_bEnabled && !farPort->m_bConnected;
-        visited.push_back(farPort);
-        const CPort* next = farItem->FindPort(farPort->m_nPassId);
-        if (next == nullptr) return false;
-        for (const CPort* seen : visited)
-            if (seen == next) return false;
-        port = next;
-    }
+    if (!m_bEnabled) return false;
+    if (!m_bConnected) return true;
+    if (!IsFunctionalViewOn() || m_pConnection == nullptr) return false;
+    // Free when the chain through pass-through items ends at a free port.
+    const ChainWalkResult walk = WalkChain(nullptr, const_cast<CPort*>(this), false, {});
+    return walk.end == ChainEnd::Open && walk.port && walk.port->m_bEnabled && !walk.port->m_bConnected;
 }
 
 void CPort::SelectTrafficForCoreSignals(CEquipment* item) {

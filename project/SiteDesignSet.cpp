@@ -1,10 +1,13 @@
 #include "project/SiteDesignSet.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "catalog/Product.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
+#include "foundation/NumberUtil.h"
+#include "foundation/Tolerance.h"
 #include "project/EquipGroup.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -74,7 +77,7 @@ void CSiteDesignSet::Read(CFileXML& file) {
                 if (index >= 0) m_equipment.RemoveAt(index);
             }
         } else if (file.IsTag("CONNECTION")) {
-            auto* connection = new CConnection;
+            auto* connection = new CConnection(this);
             connection->Read(file);
             m_connections.Add(connection);
         } else if (file.IsTag("ITEM")) {
@@ -158,11 +161,17 @@ CWorkspace* CSiteDesignSet::FindWorkspace(int32_t spaceId, bool create) {
 
 namespace {
 
+// The lines of connections that could not be restored go to the load notes,
+// so that later checks cannot wipe them.
 void RelinkConnections(CSiteDesignSet& set) {
-    for (int i = set.m_connections.GetSize(true) - 1; i >= 0; --i) {
-        CConnection* connection = set.m_connections.GetAt(i, true);
-        if (connection && !connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
+    CConnectionSnapshot snapshot(set.m_connections);
+    for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
+        CConnection* connection = *it;
+        if (!snapshot.IsStored(connection)) continue;
+        if (!connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
     }
+    set.m_strLoadNotes += set.m_strConnectionMessage;
+    set.m_strConnectionMessage.Empty();
 }
 
 }  // namespace
@@ -260,18 +269,73 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
 
 void CSiteDesignSet::InvalidateLineItems(CEquipment*) {}
 
-void CSiteDesignSet::RemoveDanglingConnections() {}
-
-void CSiteDesignSet::RemoveConnection(CConnection* connection, CPort* port) {
-    if (connection == nullptr || port != nullptr) return;
-    const int index = m_connections.m_stored.Find(connection);
-    if (index < 0) return;
-    connection->NotifyEnds();
-    m_connections.RemoveAt(index);
-}
-
 bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
 
 void CSiteDesignSet::BuildGenericPorts(CEquipment*, bool) {}
 
-double CSiteDesignSet::ApplyOptionAccessories(CEquipment*, int32_t, double quantity, uint32_t) { return quantity; }
+double CSiteDesignSet::ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options) {
+    if (item == nullptr) return quantity;
+    // 1. The generated properties are down while options are chosen.
+    item->ExpandGeneratedProperties(nullptr, false, true);
+    double left = quantity;
+    // 2.
+    for (int i = 0; i < item->m_properties.GetSize() && !IsZero(left) && left > 0; ++i) {
+        CProperty* property = item->m_properties[i];
+        if (!property->IsAvailable(item, false)) continue;
+        const uint32_t id = uint32_t(property->m_nPropertyId);
+        if ((options & OPTACC_OWN_ONLY) && (id >> 16) != 0 && (id < kReservedPropertyIdFirst || id > kReservedPropertyIdLast))
+            continue;
+        if (property->IsList()) {
+            // A list holds one value: it takes at most one unit.
+            const CPropertyOption* current = property->FindOption(ReadDecimalInt(property->m_strCode));
+            if (current && current->m_nPartId != 0) {
+                if (options & OPTACC_ADD_TO_CURRENT) continue;
+                if (current->m_nPartId == partId) {
+                    left -= 1;
+                    continue;
+                }
+            }
+            for (CPropertyOption* option : property->m_options)
+                if (option->m_nPartId == partId && option->m_bEnabled &&
+                    option->IsAvailable(item, property, OPTION_AVAILABLE_FOR_ITEM) &&
+                    property->SetValue(FormatString(L"%d", option->m_nOptionId), true, 0, item)) {
+                    left -= 1;
+                    break;
+                }
+        } else if (property->m_nPartId == partId) {
+            if (property->m_nDataType == PROPTYPE_INTEGER) {
+                double value = left;
+                if (options & OPTACC_ADD_TO_CURRENT) value += ReadDecimal(property->m_strValue);
+                property->SetValue(FormatString(L"%I64d", int64_t(RoundHalfAway(value))), false, 0, item);
+                left = 0;
+            } else if (property->IsBoolean()) {
+                if ((options & OPTACC_ADD_TO_CURRENT) && property->m_strCode == L"1") continue;
+                property->SetValue(L"1", true, 0, item);
+                left -= 1;
+            }
+        }
+    }
+    // 3.
+    item->ExpandGeneratedProperties(nullptr, false, false);
+    // 4. The plug-ins in turn.
+    if (left > 0 && !IsZero(left) && !(options & OPTACC_OWN_ONLY)) {
+        std::vector<CEquipment*> plugins(item->m_plugins.begin(), item->m_plugins.end());
+        for (CEquipment* plugin : plugins) {
+            if (item->m_plugins.Find(plugin) < 0) continue;
+            left = ApplyOptionAccessories(plugin, partId, left, options & ~OPTACC_ACCESSORY);
+            if (left <= 0 || IsZero(left)) break;
+        }
+    }
+    // 5. The rest as an accessory.
+    if (left > 0 && !IsZero(left) && (options & OPTACC_ACCESSORY)) {
+        std::vector<CProductAddon*> definitions;
+        CollectAddonProperties(ADDON_TYPE_ACCESSORY, definitions, item, item);
+        for (CProductAddon* definition : definitions)
+            if (definition->m_nPartId == partId && definition->IsApplicable(m_ruleLogic, item, &item->m_accessories)) {
+                item->SetAccessoryQuantity(*definition, ADDON_TYPE_ACCESSORY, int32_t(RoundHalfAway(left)));
+                left = 0;
+                break;
+            }
+    }
+    return left;
+}

@@ -26,6 +26,8 @@
 #include "project/ValueArray.h"
 #include "project/Workspace.h"
 
+class CCableParam;
+class CConnectionRule;
 class CEquipment;
 class CFileXML;
 class CProduct;
@@ -53,6 +55,22 @@ constexpr int MISCPART_REMOVE = 3;
 
 // New equipment ids stay within this range, so that port keys (id << 16) stay unique.
 constexpr int32_t kMaxEquipmentId = 32767;
+// No item is made under a parent with this many ancestors: rule-made children and
+// plug-ins may ask for each other without end, and files nest at most 16 deep.
+constexpr int kMaxParentAncestors = 15;
+
+// ApplyOptionAccessories options.
+constexpr uint32_t OPTACC_ADD_TO_CURRENT = 0x1;  // keep current part options; numbers add to their value
+constexpr uint32_t OPTACC_OWN_ONLY = 0x2;        // not the sub-model properties, not the plug-ins
+constexpr uint32_t OPTACC_ACCESSORY = 0x4;       // what is left becomes an accessory
+
+// CheckConnection flags.
+constexpr uint32_t CHECKCONN_QUIET = 0x1;
+constexpr uint32_t CHECKCONN_SLOT = 0x2;            // a plug-in slot connection
+constexpr uint32_t CHECKCONN_NEGATIVE_OK = 0x4;     // a negative length passes; no signal range test
+constexpr uint32_t CHECKCONN_NO_CONNECTORS = 0x8;   // connectors not compared, no cable searched
+constexpr uint32_t CHECKCONN_NO_CHAIN_LENGTH = 0x10;
+constexpr uint32_t CHECKCONN_FIRST_CANDIDATE = 0x20;  // the first candidate set becomes the record
 
 class CSiteDesignSet : public CObject {
 public:
@@ -88,12 +106,21 @@ public:
                              int32_t groupId, const CPoint* position, int anchorView, const CString& initRule,
                              int32_t extLinkId = 0);
     void PlaceWithoutOverlap(CEquipment* item, CEquipment* parent, bool bv, bool wv, bool pv, bool sv);
+    // The SPACEID new top-level items get.
+    int32_t GetCurrentSpaceId();
     // The left edge of a new rack.
     int32_t GetNewItemX() const;
     int32_t NextLabelNumber(int32_t productId);
     void RemoveEquipment(CEquipment* item, bool exact);
     void RemovePendingPlugins(CEquipment* item);
+    // Takes the plug-in (and what goes with it) out of the item and deletes it.
+    void RemovePlugin(CEquipment* item, CEquipment* plugin);
     void SetMounting(CEquipment* item, int32_t value, bool reapply);
+
+    // --- child counts, synced sets and part placement (DesignSetChildren.cpp) ---
+    // The children of the product under the parent before the change (after
+    // removals: those left); count -1 only counts.
+    int SetChildProductCount(CEquipment* parent, int32_t childProductId, int count);
 
     // --- misc parts and spares (DesignSetParts.cpp) ---
     void ChangeMiscPart(int operation, CMiscPart* miscPart);
@@ -148,15 +175,43 @@ public:
     int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
 
-    // ---- pipeline-needs: synced sets (rules/DesignSetRuleKinds.cpp until their work) ----
+    // ---- pipeline-needs: synced sets (project/DesignSetChildren.cpp) ----
+    // Copies the aspects of a master's change (a stand-alone plug-in's: to the same slot) to every copy.
     virtual void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra);
+    // Adds or removes copies until the set has the size (the master counting as one).
     virtual void ResizeSyncedSet(CEquipment* master, int32_t size);
     // ---- end pipeline-needs ----
+
+    // ---- connections ----
+    // The check of two ports (rules/ConnectionCheck.cpp): the chosen traffics and
+    // cable, or none when the ports may not be connected. The result is the
+    // store's record, read-only and valid until the next check.
+    virtual CConnectionRule* CheckConnection(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB,
+                                             uint32_t flags, double length, CCableParam* cable);
+    bool RecheckConnection(CConnection* connection);
+    // True when a port pair fits; without a connection the first pair that fits is connected.
+    bool TryConnectPorts(CEquipment* itemA, CEquipment* itemB, int32_t coreSignal, int32_t cablePartId,
+                         CConnection* connection, double length);
+    bool TryConnectAny(CEquipment* itemA, CEquipment* itemB, const std::vector<int32_t>& coreSignals,
+                       int32_t cablePartId, double length, bool byDefault);
+    // The validation result of the last end re-validated.
+    int DeleteConnection(CConnection* connection);
+    // A new stored connection between the ports; none when a port already carries one.
+    CConnection* AddConnection(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB,
+                               const CConnectionRule& result, double length);
+    // Upkeep (project/ConnectionUpkeep.cpp).
+    void TraceConnectionEnd(CEquipment*& item, CPort*& port, double* length, std::vector<CConnection*>* list,
+                            const CPort* start);
+    bool ValidateConnectionChain(CConnection* connection);
+    bool RebuildConnectionPorts(CConnection* connection, int32_t equipA, int32_t plugA, int32_t portA, int32_t equipB,
+                                int32_t plugB, int32_t portB);
+    CEquipment* FindPathEndpoint(int32_t pathId, uint32_t portKey, CPort*& port) const;
+    // ---- end connections ----
 
     // ---- project file: members the EQUIPMENT reader needs (later work) ----
     // Generic ports of product 9; nothing yet.
     virtual void BuildGenericPorts(CEquipment* item, bool onlyWithoutPorts);
-    // Places a quantity of a part on the item's settings; returns what is left (all of it yet).
+    // Places a quantity of a part on the item's settings (OPTACC_* options); returns what is left.
     virtual double ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options);
     // ---- end project file ----
 
@@ -172,7 +227,9 @@ public:
     // SPACEID of new top-level items; -1: the workspace of the site's GROUPID, else the main one.
     int32_t m_nCurrentSpaceId = 0;
     CTypedPtrArray<CWorkspace> m_workspaces;
+    // The connection message: re-link lines, and the failure detail of the last check.
     CString m_strConnectionMessage;
+    uint8_t m_bQuietCheck = 0;  // a quiet connection check runs
     int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
@@ -192,13 +249,25 @@ private:
     void RemoveOne(CEquipment* item);
     void PlaceInRackView(CEquipment* item, CEquipment* parent, uint32_t options, const CPoint* position, int anchorView);
     void AddChildItems(CEquipment* item, const CProduct& product);
+    // Child number k of the product under the item, patterned after the pattern's
+    // child k; none when it cannot be made.
+    CEquipment* AddChildItem(CEquipment* item, int32_t productId, int32_t modelVersion, int32_t bond, int32_t k);
+    int CountAncestors(const CEquipment* item) const;
     void RunInitialisationRule(CEquipment* item, const CString& initRule);
     // Takes connections off the item (and its plug-ins) before it is deleted.
     void ForgetItem(CEquipment* item);
 
     std::vector<const CEquipment*> m_removing;  // items whose removal is under way
     int m_nAddDepth = 0;                        // nesting of child items being added
+    std::vector<const CEquipment*> m_adding;    // items whose AddEquipment runs (not yet listed)
 };
 
-// The number of the item's properties still to be configured.
+// The number of the item's properties still to be configured (shown ones);
+// a stand-alone plug-in's built-in properties are hidden first.
 int CountOpenProperties(CEquipment* item);
+// The add-on definitions of the kind (ADDON_TYPE_ACCESSORY or _SPARE) that apply
+// to the item and its plug-ins. The raw form appends the definitions themselves;
+// the other appends a new quantity property per definition not yet in the list
+// (the caller owns them). top: the item whose chosen add-ons count.
+void CollectAddonProperties(int32_t kind, std::vector<CProductAddon*>& list, CEquipment* item, CEquipment* top);
+void CollectAddonProperties(int32_t kind, CTypedPtrArray<CProperty>& list, CEquipment* item, CEquipment* top);

@@ -20,9 +20,9 @@ void SetControlSite(CSite* site) {
 
 // The lines of what the control does not support in a loaded design, with the
 // fix-ups of the design's price list and currency.
-CString BuildLoadReport(CSiteDesignSet& designSet, CDesignEffort* design) {
+CString BuildLoadReport(CSiteDesignSet& designSet, CDesignEffort* design, bool hadConnections) {
     CString report;
-    if (!designSet.m_connections.IsEmpty()) report += L"\n - connections were loaded but will be ignored";
+    if (hadConnections) report += L"\n - connections were loaded but will be ignored";
     if (!designSet.m_drawItems.IsEmpty()) report += L"\n - draw items were loaded but will be ignored";
     if (!designSet.m_miscParts.IsEmpty()) report += L"\n - misc parts were loaded but will be read only";
     for (CEquipment* item : designSet.m_equipment) {
@@ -125,8 +125,10 @@ bool CVoklaDoc::LoadProject(CFileXML& file, const CString& subject) {
         } else if (read) {
             CSite* site = m_sites[0];
             SetControlSite(site);
+            // Connections the re-linking drops were still in the file.
+            const bool hadConnections = !site->m_pDesignSet->m_connections.IsEmpty();
             site->m_pDesignSet->ReapplyAfterLoad();
-            const CString report = BuildLoadReport(*site->m_pDesignSet, m_pCurrentDesign);
+            const CString report = BuildLoadReport(*site->m_pDesignSet, m_pCurrentDesign, hadConnections);
             if (!report.IsEmpty()) {
                 const CString question = subject + L" contains some unsupported features:\n" + report +
                                          L"\n\nWould you like to continue opening the file anyway?";

@@ -10,8 +10,11 @@
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
 
+class CConnection;
 class CConnectionRule;
+class CEquipment;
 class CFileXML;
+class CPort;
 
 class CConnectionRuleFragment : public CObject {
     DECLARE_DYNAMIC(CConnectionRuleFragment)
@@ -23,6 +26,8 @@ public:
 
     // One tag of a FRAGMENT block: the fragment's own fields, else the rule's.
     bool ReadField(CFileXML& file, CConnectionRule& rule);
+    // Whether the port of the item (or of its plug-in that owns the port) is one this fragment names.
+    virtual bool Matches(CEquipment* item, CPort* port) const;
 
     int32_t m_nNodeId = 0;
     int32_t m_nFragId = 0;
@@ -52,6 +57,12 @@ public:
     // Every field to its start value; the fragments stay.
     void Reset(int32_t fragmentCount);
     bool ReadField(CFileXML& file);
+
+    // Whether the rule allows a connection of the two ends over the length;
+    // sets the chosen traffics of the ends it matched.
+    virtual bool MatchEnds(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB, double length);
+    // Whether the connection's fragments are the ones the rule names.
+    virtual bool MatchPath(const CConnection& connection) const;
 
     int32_t m_nRuleId;
     int32_t m_nNumFrag;

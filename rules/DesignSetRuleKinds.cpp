@@ -19,13 +19,5 @@ void CSiteDesignSet::ApplySubPartRules(CEquipment*) {}
 
 int CSiteDesignSet::ApplyMacroRules(CEquipment*, uint32_t) { return RULE_RESULT_UNCHANGED; }
 
-bool CSiteDesignSet::CheckPortTrafficConditions(CEquipment*) { return false; }
-
 void CSiteDesignSet::ApplyConsumableRules(int) {}
 
-void CSiteDesignSet::CheckConnectionIssues(CEquipment*, int) {}
-
-// Synced sets: nothing is copied and no copy is made or removed yet.
-void CSiteDesignSet::PropagateToSyncedSet(uint32_t, CEquipment*, CProperty*) {}
-
-void CSiteDesignSet::ResizeSyncedSet(CEquipment*, int32_t) {}

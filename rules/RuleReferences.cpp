@@ -26,6 +26,7 @@
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
+#include "rules/OptionLimits.h"
 #include "rules/RuleLogic.h"
 #include "rules/RuleLogicInternal.h"
 
@@ -637,7 +638,9 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
             property->m_dwFlags2 &= ~flags2;
             property->m_dwPropFlagsDef &= ~def;
         }
-        // The generated properties are expanded again with the generated-property work.
+        // 0x8 takes the group of a header down (FLAGT) or up (FLAGF) again.
+        if ((v & 0x8) && owner && (set == ((property->m_dwPropFlagsDef & PROPFLAGDEF_GROUP_EXPANDED) != 0)))
+            owner->ExpandGeneratedProperties(property, false, false);
         break;
     }
     case KW_PROP_TOK:
@@ -677,8 +680,10 @@ void CRuleLogic::PortField(int field, CString& value, int mode) {
     switch (field) {
     case KW_PORT_STATE: SetText(value, port->m_bConnected ? L"1" : L"0"); break;
     case KW_CBL_LEN:
-        // Ports carry no connection object yet: the port's own length.
-        if (!port->m_pConnection && (port->m_dwFlags & 0x4)) WriteDouble(value, port->m_fCableLength);
+        if (port->m_pConnection)
+            WriteDouble(value, port->m_pConnection->GetEffectiveLength());
+        else if (port->m_dwFlags & PORTFLAG_INCLUDES_CABLE)
+            WriteDouble(value, port->m_fCableLength);
         break;
     case KW_CORESIG:
         if (port->m_pConnection)
@@ -701,9 +706,36 @@ void CRuleLogic::PortField(int field, CString& value, int mode) {
         break;
     }
     case KW_PORT_PARTID:
-        if (port->m_pPlugin) WriteInt(value, port->m_pPlugin->m_nPartId);
+        if (port->m_pPlugin)
+            WriteInt(value, port->m_pPlugin->m_nPartId);
+        else if (port->m_pConnection)
+            WriteInt(value, port->m_pConnection->GetCablePartId());
         break;
-    default: break;  // PARTID_F, PARTID_L: the trace of connections comes with the connection upkeep
+    case KW_PARTID_F:
+    case KW_PARTID_L: {
+        CPort* near = port;
+        if (CEquipment* plugged = port->m_pPlugin) {
+            // The plugged item's one connected port other than the one it sits on.
+            near = nullptr;
+            int found = 0;
+            for (CPort* candidate : plugged->m_ports)
+                if (candidate && candidate->m_bEnabled && candidate->m_bConnected && candidate->m_pConnection &&
+                    candidate != port->m_pChildPort)
+                    near = candidate, ++found;
+            if (found != 1) near = nullptr;
+        }
+        CEquipment* farItem = nullptr;
+        CPort* farPort = nullptr;
+        GetPortFarEnd(nullptr, near, farItem, farPort);
+        if (farItem == nullptr || farPort == nullptr) break;
+        if (farItem->m_pDesignSet) farItem->m_pDesignSet->TraceConnectionEnd(farItem, farPort, nullptr, nullptr, nullptr);
+        const CEquipment* owner = farItem;
+        if (field == KW_PARTID_F && farPort->m_nEquipId != farItem->m_nEquipmentId)
+            owner = farItem->FindDescendantById(farPort->m_nEquipId, false, false);
+        if (owner) WriteInt(value, owner->m_nPartId);
+        break;
+    }
+    default: break;
     }
 }
 
@@ -725,13 +757,11 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
                                                    : item->m_fPartDepth);
         return;
     case KW_CHILDQTY:
-        if (item && read && item->m_pDesignSet) {
-            int count = 0;
-            for (CEquipment* e : item->m_pDesignSet->m_equipment)
-                if (e && e->m_nParent == item->m_nEquipmentId && e->m_nProductId == n) ++count;
-            WriteInt(value, count);
-        }
-        // A wanted count comes with the child-count upkeep.
+        if (item == nullptr || item->m_pDesignSet == nullptr) return;
+        if (read)
+            WriteInt(value, item->m_pDesignSet->SetChildProductCount(item, n, -1));
+        else
+            item->m_pDesignSet->SetChildProductCount(item, n, int(ReadInt32(value.GetString())));
         return;
     case KW_INTQTYMULT:
         if (item && mode == RULE_MODE_APPLY) item->m_wItemQuantity = uint16_t(ReadInt32(value.GetString()));
@@ -826,7 +856,8 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         if (read) value.Empty();
         return;
     case KW_MAXTAGTAG:
-        // The option-dependency update comes with the option limits.
+        // Every mode installs the limit, reads included.
+        if (item) AddOptionDependency(&item->m_properties, value);
         if (read) value.Empty();
         return;
     case KW_PARTQTY:

@@ -218,7 +218,9 @@ bool CFile::Open(const CString& path, uint32_t flags, CFileException* error) {
     const std::string native = PathToNative(path);
     if (int err = CheckNative(native)) return fail(err == EINVAL ? CFileException::badPath : CFileException::fileNotFound, err);
 
-    int oflags = O_CLOEXEC | (access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR);
+    // Non-blocking, so that a FIFO or a device never holds the open; such a
+    // file is refused below, and a regular file ignores the flag.
+    int oflags = O_CLOEXEC | O_NONBLOCK | (access == kRead ? O_RDONLY : access == kWrite ? O_WRONLY : O_RDWR);
     if (flags & modeCreate) oflags |= O_CREAT;
     // Never O_TRUNC: the sharing check must come first.
     int fd;
@@ -234,6 +236,11 @@ bool CFile::Open(const CString& path, uint32_t flags, CFileException* error) {
         ::close(fd);
         return fail(CFileException::CauseFromErrno(statErr), statErr);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(CFileException::accessDenied, EINVAL);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
     const auto key = std::make_pair(uint64_t(st.st_dev), uint64_t(st.st_ino));
     {

@@ -708,10 +708,14 @@ bool HttpSendRequest(HINTERNET request, const char* headers, uint32_t headersLen
     curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_USERAGENT, c.session->agent.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, t.secure ? "https" : "http");
+    // The protocols allowed cover the redirect targets too: http may go on to
+    // https, https stays https.
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, t.secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, t.secure ? "https" : "http,https");
+    // Credentials never follow a redirect to another host, port or scheme.
+    curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -857,7 +861,8 @@ HINTERNET LocalOpenFile(HINTERNET connection, const wchar_t* urlPath) {
         SetLastError(ERROR_INTERNET_OUTSIDE_DATA_ROOT);
         return nullptr;
     }
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Non-blocking: a FIFO must not hold the fetch; only a regular file is read.
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : uint32_t(errno));
         return nullptr;
@@ -868,6 +873,7 @@ HINTERNET LocalOpenFile(HINTERNET connection, const wchar_t* urlPath) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     auto* h = new FileHandle();
     h->fd = fd;
     h->cancel = c->state->session->cancel;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "StoreTestUtil.h"
 #include "catalog/Cable.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Connector.h"
@@ -21,6 +22,10 @@
 #include "catalog/ProductPortType.h"
 #include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
+#include "control/User.h"
+#include "foundation/Units.h"
+#include "project/Connection.h"
+#include "rules/ConnectionRule.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/FileXML.h"
 #include "project/Equipment.h"
@@ -29,7 +34,6 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/Consumable.h"
-#include "StoreTestUtil.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;
@@ -37,6 +41,12 @@ using testsupport::MessageBoxRecorder;
 namespace {
 
 const std::string kSample = HALCYRIN_SAMPLE_DATA;
+constexpr int32_t kLargeSwitch = 0x200002;  // KS-2048
+constexpr int32_t kRouter = 0x200003;       // KR-310
+constexpr int32_t kRouter4G = 0x200004;     // KR-320
+constexpr int32_t kPanel = 0x20000C;        // KP-24
+constexpr int32_t kStackingRule = 0x203000;
+constexpr int32_t kStackingCable = 0x2000A4;
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
 
 // Where a file lives names its type (shell patterns). Files later work adds fall under these rows too.
@@ -235,6 +245,16 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
     // The rows already loaded give the bundle.
     ASSERT_EQ(m_store->GetBundleParts().GetSize(), 1);
     EXPECT_EQ(m_store->GetBundleParts()[0]->m_members.GetSize(), 2);
+    // The patch panel pairs each front port with its rear port.
+    const CProduct* panel = m_store->GetProduct(kPanel, 0);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->m_dwProdFlag & 0x2);
+    EXPECT_EQ(panel->m_ports.GetSize(), 48);
+    for (const CPort* port : panel->m_ports) {
+        const CPort* pair = panel->FindPort(port->m_nPassId);
+        ASSERT_NE(pair, nullptr) << port->m_nPortId;
+        EXPECT_EQ(pair->m_nPassId, port->m_nPortId);
+    }
     for (int32_t cableId : {0x200401, 0x200402, 0x200801, 0x200802}) {
         const CCable* cable = m_store->GetCable(cableId);
         ASSERT_NE(cable, nullptr) << cableId;
@@ -245,7 +265,7 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
 
     // The tree links name listed products, and its ids follow the plan.
     std::vector<const CCatalogItem*> pending(m_store->m_catalogRoots.begin(), m_store->m_catalogRoots.end());
-    ASSERT_EQ(pending.size(), 4u);
+    ASSERT_EQ(pending.size(), 5u);
     while (!pending.empty()) {
         const CCatalogItem* node = pending.back();
         pending.pop_back();
@@ -316,9 +336,199 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
         }
     }
 
+    // The chassis's slot configuration has its count properties again, one per card, before the slot lists.
+    const CEquipment* chassis = set->FindEquipmentById(2, false);
+    const int header = chassis->m_properties.Find(chassis->FindProperty(10));
+    ASSERT_GE(header, 0);
+    const wchar_t* cards[] = {L"KL-8F", L"KL-24T", L"KS-SUP"};
+    for (int k = 0; k < 3; ++k) {
+        const CProperty* count = chassis->m_properties[header + 1 + k];
+        EXPECT_EQ(count->m_nPropertyId, 17 + k);
+        EXPECT_EQ(count->m_strLabel, cards[k]);
+        EXPECT_EQ(count->m_nClientId, 10);
+        EXPECT_EQ(count->m_strValue, L"0");
+    }
+    EXPECT_EQ(chassis->m_properties[header + 4], chassis->FindProperty(11));
+
     doc.reset();
     theApp.m_pDoc = nullptr;
     theApp.m_pCurrentCtrl = nullptr;
+}
+
+// Connections over the sample catalog: a site of the sample project with the
+// products the connections project holds.
+class SampleConnections : public SampleDataTest {
+protected:
+    void SetUp() override {
+        SampleDataTest::SetUp();
+        LoadStartUpFiles();
+        m_user.m_dwUnitOptions = 0;
+        theApp.m_pUser = &m_user;
+        theApp.m_nUnitSystem = UNIT_SYSTEM_SI;
+        theApp.m_pCurrentCtrl = &m_ctrl;
+        m_doc = std::make_unique<CVoklaDoc>();
+        theApp.m_pDoc = m_doc.get();
+    }
+    void TearDown() override {
+        m_doc.reset();
+        theApp.m_pDoc = nullptr;
+        theApp.m_pCurrentCtrl = nullptr;
+        theApp.m_pUser = nullptr;
+        SampleDataTest::TearDown();
+    }
+    // The sample project's one site, its switch kept and the other items gone.
+    void OpenSampleSite() {
+        ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
+        m_set = m_doc->m_sites[0]->m_pDesignSet;
+        for (int32_t id : {2, 4}) m_set->RemoveEquipment(m_set->FindEquipmentById(id, false), true);
+        ASSERT_EQ(m_set->m_equipment.GetSize(), 1);
+    }
+    CEquipment* Add(int32_t product) {
+        CEquipment* item = m_set->AddEquipment(m_store->GetProduct(product, 1), nullptr, 0, 0, 0, nullptr, 0, CString());
+        EXPECT_NE(item, nullptr) << product;
+        return item;
+    }
+    const CConnectionRule* Check(CEquipment* a, int32_t portA, CEquipment* b, int32_t portB, double length) {
+        return m_set->CheckConnection(a, a->FindPort(uint32_t(portA), true), b, b->FindPort(uint32_t(portB), true), 0,
+                                      length, nullptr);
+    }
+    CConnection* Connect(CEquipment* a, int32_t portA, CEquipment* b, int32_t portB, double length) {
+        const CConnectionRule* result = Check(a, portA, b, portB, length);
+        if (result == nullptr) {
+            for (const MessageBoxRequest& box : m_boxes.Take()) ADD_FAILURE() << box.text.ToUtf8();
+            return nullptr;
+        }
+        const CConnectionRule copy(*result);
+        return m_set->AddConnection(a, a->FindPort(uint32_t(portA), true), b, b->FindPort(uint32_t(portB), true), copy,
+                                    length);
+    }
+    std::string Box() { return m_boxes.TakeOne().text.ToUtf8(); }
+
+    MessageBoxRecorder m_boxes;
+    testsupport::TempDir m_dir;
+    CUser m_user;
+    CHalcyrinCtrl m_ctrl;
+    std::unique_ptr<CVoklaDoc> m_doc;
+    CSiteDesignSet* m_set = nullptr;
+};
+
+TEST_F(SampleConnections, TheCableDependsOnSignalLengthAndRule) {
+    OpenSampleSite();
+    CEquipment* small = m_set->FindEquipmentById(1, false);
+    CEquipment* large = Add(kLargeSwitch);
+    CEquipment* router = Add(kRouter);
+    CEquipment* other = Add(kRouter4G);
+
+    const CConnectionRule* copper = Check(small, 1, large, 1, 10);
+    ASSERT_NE(copper, nullptr);
+    EXPECT_EQ(copper->m_dwResultFlags, 0x20u);
+    EXPECT_EQ(copper->m_strCableDesc.ToUtf8().rfind("Generic ", 0), 0u) << copper->m_strCableDesc.ToUtf8();
+    EXPECT_EQ(Check(small, 1, large, 1, 150), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nConnection length exceeds the maximum signal range of 100 meters.");
+
+    EXPECT_EQ(Check(small, 1, large, 49, 10), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection because the specified ports are not compatible at the signal level.");
+    EXPECT_EQ(Check(router, 6, other, 6, 2), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection: Port directions are not compatible.");
+
+    // Multimode: the shorter, lower-quality set first, then the longer one, then the range.
+    struct Fibre {
+        double length;
+        const char* quality;
+    };
+    for (const Fibre& fibre : {Fibre{100, "200 MHz*km"}, Fibre{400, "2000 MHz*km"}}) {
+        const CConnectionRule* result = Check(small, 25, large, 49, fibre.length);
+        ASSERT_NE(result, nullptr) << fibre.length;
+        EXPECT_NE(result->m_strCableDesc.ToUtf8().find(fibre.quality), std::string::npos)
+            << fibre.length << ": " << result->m_strCableDesc.ToUtf8();
+    }
+    EXPECT_EQ(Check(small, 25, large, 49, 600), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nConnection length exceeds the maximum signal range of 550 meters.");
+
+    // Stacking ports connect by their rule only, with the rule's cable part and up to its length.
+    const CConnectionRule* stack = Check(small, 28, large, 54, 1);
+    ASSERT_NE(stack, nullptr) << Box();
+    EXPECT_EQ(stack->m_nRuleId, kStackingRule);
+    EXPECT_EQ(stack->m_nRuleCableId, kStackingCable);
+    EXPECT_EQ(Check(small, 28, large, 54, 5), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection: The specified ports are not compatible.");
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// Writes data/sample/projects/connections.qzf through the control's own save:
+// run with --gtest_also_run_disabled_tests when the sample catalog changes.
+TEST_F(SampleConnections, DISABLED_WritesTheConnectionsProject) {
+    OpenSampleSite();
+    m_doc->m_pSystem->m_strName = L"Connections project";
+    CEquipment* small = m_set->FindEquipmentById(1, false);
+    CEquipment* large = Add(kLargeSwitch);
+    CEquipment* router = Add(kRouter);
+    CEquipment* panel = Add(kPanel);
+    ASSERT_NE(Connect(small, 1, panel, 1, 3), nullptr);
+    ASSERT_NE(Connect(panel, 25, large, 1, 10), nullptr);
+    ASSERT_NE(Connect(small, 25, large, 49, 100), nullptr);
+    ASSERT_NE(Connect(small, 28, large, 54, 1), nullptr);
+    CConnection* routed = Connect(large, 2, router, 1, 20);
+    ASSERT_NE(routed, nullptr);
+    routed->m_dwFlags |= CONNFLAG_ROUTE;
+    routed->m_route = {CPoint(100, 40), CPoint(100, 160), CPoint(240, 160)};
+    ASSERT_TRUE(m_doc->SaveToFile(CString(kSample + "/projects/connections.qzf")));
+}
+
+TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
+    m_boxes.Answer(IDYES);
+    ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/connections.qzf"))));
+    const std::vector<MessageBoxRequest> boxes = m_boxes.Take();
+    ASSERT_EQ(boxes.size(), 1u);  // the question about connections, answered Yes
+    EXPECT_GE(boxes[0].text.Find(L"\n - connections were loaded but will be ignored"), 0) << boxes[0].text.ToUtf8();
+    EXPECT_EQ(m_doc->m_pSystem->m_strName, L"Connections project");
+    ASSERT_EQ(m_doc->m_sites.GetSize(), 1);
+    CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+    EXPECT_EQ(set->m_strLoadNotes.ToUtf8(), "");
+    std::set<int32_t> products;
+    for (const CEquipment* item : set->m_equipment) products.insert(item->m_nProductId);
+    EXPECT_EQ(products, (std::set<int32_t>{0x200001, kLargeSwitch, kRouter, kPanel}));
+
+    struct Link {
+        int32_t productA, portA, productB, portB;
+    };
+    const Link kLinks[] = {{0x200001, 1, kPanel, 1},
+                           {kPanel, 25, kLargeSwitch, 1},
+                           {0x200001, 25, kLargeSwitch, 49},
+                           {0x200001, 28, kLargeSwitch, 54},
+                           {kLargeSwitch, 2, kRouter, 1}};
+    ASSERT_EQ(set->m_connections.GetSize(true), int(std::size(kLinks)));
+    for (int i = 0; i < set->m_connections.GetSize(true); ++i) {
+        CConnection* connection = set->m_connections.GetAt(i, true);
+        ASSERT_NE(connection->m_pItemA, nullptr) << i;
+        ASSERT_NE(connection->m_pItemB, nullptr) << i;
+        // The direction rule may have swapped the ends.
+        const std::pair endA{connection->m_pItemA->m_nProductId, connection->m_nPortIdA};
+        const std::pair endB{connection->m_pItemB->m_nProductId, connection->m_nPortIdB};
+        const bool matched = std::any_of(std::begin(kLinks), std::end(kLinks), [&](const Link& link) {
+            const std::pair a{link.productA, link.portA}, b{link.productB, link.portB};
+            return (endA == a && endB == b) || (endA == b && endB == a);
+        });
+        EXPECT_TRUE(matched) << i;
+        for (CPort* port : {connection->m_pPortA, connection->m_pPortB}) {
+            ASSERT_NE(port, nullptr) << i;
+            EXPECT_TRUE(port->m_bConnected) << i;
+            EXPECT_EQ(port->m_nConnectId, connection->m_nConnectionId) << i;
+            EXPECT_EQ(port->m_pConnection, connection) << i;
+        }
+        CEquipment* farItem = nullptr;
+        CPort* farPort = nullptr;
+        GetPortFarEnd(connection->m_pItemA, connection->m_pPortA, farItem, farPort);
+        EXPECT_EQ(farItem, connection->m_pItemB) << i;
+        EXPECT_EQ(farPort, connection->m_pPortB) << i;
+        if (connection->m_pItemB->m_nProductId == kRouter || connection->m_pItemA->m_nProductId == kRouter) {
+            EXPECT_TRUE(connection->m_dwFlags & CONNFLAG_ROUTE) << i;
+            EXPECT_EQ(connection->m_route.size(), 3u) << i;
+        }
+        if (connection->m_nRuleId == kStackingRule) {
+            EXPECT_TRUE(connection->m_dwFlags & 0x8000) << i;
+        }
+    }
 }
 
 }  // namespace

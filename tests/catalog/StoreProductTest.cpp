@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -226,6 +227,21 @@ TEST_F(StoreProductTest, APairIsLoadedOnce) {
     EXPECT_EQ(m_store->GetProduct(0x200008, 0), first);
     EXPECT_EQ(CountOf(0x200008), 1);
     EXPECT_EQ(m_store->FindConnectionRule(kRuleId)->m_fragments.GetSize(), fragments);
+}
+
+TEST_F(StoreProductTest, ATagWithANulInItsNameIsNotTheFieldBeforeTheNul) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.File("cache/prod"));
+    const std::string body("<PRODUCT>\n<PRODUCTID\0X>1</PRODUCTID\0X>\n</PRODUCT>\n", 50);
+    dir.Write("cache/prod/prod2097999_1.mod",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QUORVEL_FILE_EX>\n<FILE_TYPE>102</FILE_TYPE>\n"
+              "<FILE_VERSION>0</FILE_VERSION>\n<FILE_DATE>2024-03-01:10:00:00</FILE_DATE>\n<APPLICATION>0</APPLICATION>\n"
+              "<APP_VERSION>328283</APP_VERSION>\n<USER_ORG>1</USER_ORG>\n<USER>0</USER>\n" +
+                  body + "</QUORVEL_FILE_EX>\n");
+    UseRoot(dir.Path(), dir.Path());
+    EXPECT_EQ(m_store->LoadProductFile(L"prod2097999_1.mod", true, 2097999, 1), nullptr);
+    ASSERT_EQ(m_store->m_products.GetSize(), 1);
+    EXPECT_EQ(m_store->m_products[0]->m_nProductId, 0);
 }
 
 TEST_F(StoreProductTest, EveryProductOfAFileIsCompleted) {

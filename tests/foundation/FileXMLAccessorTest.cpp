@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"string_utf8", [](CFileXML& f) { CString v = L"\u00e9\u20ac"; f.ExchangeString("V", v); },
                   "<V>\xc3\xa9\xe2\x82\xac</V>\n"},
         WriteCase{"string_other_close_tag", [](CFileXML& f) { CString v = L"a</B>"; f.ExchangeString("A", v); },
-                  "<A>a</B></A>\n"},
+                  "<A>a<\xE2\x80\x8B/B></A>\n"},
         WriteCase{"raw_text_up_to_nul",
                   [](CFileXML& f) {
                       const wchar_t text[] = L"<x>\u00e9\0tail";

@@ -266,13 +266,16 @@ TEST(FileXMLOwnCloseTag, GuardIsInvisibleAndExact) {
         const char* stored;  // the element's value bytes
     } cases[] = {
         {L"a</LABEL>b", "a<\xE2\x80\x8B/LABEL>b"},
-        {L"a</LABELS>", "a<\xE2\x80\x8B/LABELS>"},  // the close search does not look past the name
-        {L"a</OTHER>", "a</OTHER>"},
+        {L"a</LABELS>", "a<\xE2\x80\x8B/LABELS>"},
+        // Any close tag: a value inside a kept element never closes the element around it.
+        {L"a</OTHER>", "a<\xE2\x80\x8B/OTHER>"},
+        {L"a<b", "a<b"},
         {L"a<\u200B/x", "a<\xE2\x80\x8B\xE2\x80\x8B/x"},  // a guard already there stays exact
         {L"<\u200B\u200B/", "<\xE2\x80\x8B\xE2\x80\x8B\xE2\x80\x8B/"},
         {L"<\u200Bx", "<\xE2\x80\x8Bx"},
         {L"</LABEL", "<\xE2\x80\x8B/LABEL"},
-        {L"</LABE", "</LABE"},
+        {L"</LABE", "<\xE2\x80\x8B/LABE"},
+        {L"<", "<"},
     };
     for (const Case& c : cases) {
         CString text = c.text;
@@ -304,6 +307,38 @@ TEST(FileXMLOwnCloseTag, StringBufferIsGuardedToo) {
     wchar_t back[32] = {};
     EXPECT_TRUE(reader.ExchangeStringBuffer("NOTE", back, 32));
     EXPECT_EQ(std::wstring(back), L"p</NOTE>q");
+}
+
+// A NUL inside a tag's name: the tag is an unknown element, matched by no
+// name that stops at the NUL, and the element after it is still read.
+TEST(FileXMLNulInTagName, TagIsUnknownAndTheNextElementIsRead) {
+    const std::string text("<ID\0XYZW>5</ID>\n<NEXT>1</NEXT>\n", 31);
+    CFileXML reader(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    int32_t id = -1, next = -1;
+    int idTags = 0;
+    while (reader.NextTag()) {
+        if (reader.IsTag("ID")) ++idTags;
+        if (reader.ExchangeInt("ID", id)) continue;
+        reader.ExchangeInt("NEXT", next);
+    }
+    EXPECT_EQ(idTags, 0);
+    EXPECT_EQ(id, -1);
+    EXPECT_EQ(next, 1);
+    EXPECT_FALSE(reader.HasError());
+
+    // No accessor takes the tag under the name before its NUL.
+    CFileXML again(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    ASSERT_TRUE(again.NextTag());
+    CString s;
+    std::string a;
+    double d = 0;
+    std::vector<int32_t> list;
+    EXPECT_FALSE(again.ExchangeString("ID", s));
+    EXPECT_FALSE(again.ExchangeStringA("ID", a));
+    EXPECT_FALSE(again.ExchangeDouble("ID", d));
+    EXPECT_FALSE(again.ExchangeIntList("ID", list));
+    EXPECT_TRUE(again.NextTag());
+    EXPECT_TRUE(again.IsTag("/ID"));
 }
 
 }  // namespace

@@ -270,6 +270,37 @@ TEST_F(InternetBaseTest, RedirectsOnlyToHttpAndHttps) {
     EXPECT_EQ(m_client.m_redirects[0], W(s_nginx->UrlB("a.mod")));
 }
 
+TEST_F(InternetBaseTest, HttpMayBeRedirectedToHttpsButNeverBack) {
+    UseTestCa();
+    m_client.m_bStatusCallback = true;  // before the session opens
+    m_client.CloseSession();
+    m_client.m_bStatusCallback = true;
+    ASSERT_TRUE(m_client.OpenSession());
+    CFileXML upgraded(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_TRUE(m_client.DownloadToFileXML(W(s_nginx->UrlA("toTls/a.mod")), upgraded)) << U(m_client.GetErrorText());
+    EXPECT_EQ(ReadName(upgraded, FILE_TYPE_LISTING), "alpha");
+    ASSERT_EQ(m_client.m_redirects.size(), 1u);
+    EXPECT_EQ(m_client.m_redirects[0], W(s_nginx->UrlTls("a.mod")));
+
+    CFileXML downgraded(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_FALSE(m_client.DownloadToFileXML(W(s_nginx->UrlTls("toA/a.mod")), downgraded));
+    EXPECT_EQ(U(m_client.GetErrorText()), U(GetInternetErrorText(ERROR_HTTP_REDIRECT_FAILED)));
+    EXPECT_EQ(downgraded.GetSize(), 0u);
+
+    // A's pair, its challenge answered, is not sent to the https origin.
+    m_client.SetCredentials(W(NginxServer::kUserA), W(NginxServer::kPasswordA), false, W(s_nginx->UrlA("")));
+    CFileXML warm(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_TRUE(m_client.DownloadToFileXML(W(s_nginx->UrlA("auth/a.mod")), warm));
+    const int tls = s_nginx->PortTls();
+    const size_t before = Mark();
+    CFileXML secured(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_FALSE(m_client.DownloadToFileXML(W(s_nginx->UrlA("toTls/auth/a.mod")), secured));
+    EXPECT_EQ(U(m_client.GetErrorText()), U(L"Server Authentication Required"));
+    const std::vector<AccessLogLine> lines = NewLines(tls, before, 1);
+    ASSERT_FALSE(lines.empty());
+    for (const AccessLogLine& l : lines) EXPECT_EQ(l.authorization, "") << l.request;
+}
+
 TEST_F(InternetBaseTest, ThrottledBodiesArriveWhole) {
     for (size_t size : {size_t(0), size_t(2047), size_t(2048), size_t(2049), size_t(1000000)}) {
         SCOPED_TRACE(size);
@@ -410,6 +441,22 @@ TEST_F(InternetBaseTest, LocalFilesOnlyBelowTheDataRoot) {
     }
 }
 
+TEST_F(InternetBaseTest, ALocalFifoIsRefusedAsAMissingFileWithoutBlocking) {
+    TempDir dir;
+    const std::string root = dir.File("root");
+    std::filesystem::create_directories(root + "/misc");
+    SetSettingOverride(L"DATA_ROOT", W(root));
+    bool downloaded = true;
+    CFileXML reader(kReadFlags, FILE_TYPE_LISTING);
+    ASSERT_TRUE(ReturnsWithoutWriterOnFifo(root + "/misc/pipe.mod", [&] {
+        downloaded = m_client.DownloadToFileXML(W("file://" + root + "/misc/pipe.mod"), reader);
+    }));
+    EXPECT_FALSE(downloaded);
+    // As for a missing file: the caller reports the file it could not load.
+    EXPECT_EQ(U(m_client.GetErrorText()), U(L""));
+    EXPECT_EQ(reader.GetSize(), 0u);
+}
+
 TEST_F(InternetBaseTest, DownloadToFileReplacesOnlyWithACompleteFile) {
     TempDir dir;
     const std::string target = dir.File("addin.dll");
@@ -484,6 +531,41 @@ TEST_F(InternetBaseTest, NoCredentialInAnyErrorText) {
         EXPECT_EQ(fileText.find(c.user), std::string::npos) << fileText;
         EXPECT_EQ(fileText.find(c.password), std::string::npos) << fileText;
     }
+}
+
+TEST_F(InternetBaseTest, FixedTextsStayVerbatimWithOneCharacterSecrets) {
+    m_client.SetCredentials(L"e", L"r", false, W(s_nginx->UrlA("")));
+    struct Case { std::string url; const wchar_t* text; } cases[] = {
+        {s_nginx->UrlA("auth/a.mod"), L"Server Authentication Required"},
+        {s_nginx->UrlA("status/500"), L"Error code 500 occurred while attempting to open an Internet resource."},
+    };
+    for (const Case& c : cases) {
+        CFileXML reader(kReadFlags, FILE_TYPE_LISTING);
+        EXPECT_FALSE(m_client.DownloadToFileXML(W(c.url), reader)) << c.url;
+        EXPECT_EQ(U(m_client.GetErrorText()), U(c.text)) << c.url;
+    }
+    // A platform text comes from outside: masked, the secrets never in it.
+    CFileXML refused(kReadFlags, FILE_TYPE_LISTING);
+    EXPECT_FALSE(m_client.DownloadToFileXML(L"http://127.0.0.1:1/x.mod", refused));
+    const std::string text = U(m_client.GetErrorText());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("er"), std::string::npos) << text;
+}
+
+TEST(InternetMasking, OnePassLongestSecretFirst) {
+    CInternetBase client;
+    client.SetCredentials(L"ab", L"abc", false);
+    client.SetCredentials(L"", L"*", true);
+    struct Case { const wchar_t* outside; const wchar_t* masked; } cases[] = {
+        {L"xabcx", L"x****x"},       // the password, not the user name inside it
+        {L"ab-abab", L"****-********"},
+        {L"a*b", L"a****b"},         // a mask is not masked again
+        {L"none here", L"none here"},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(client.MaskCredentials(c.outside), CString(c.masked)) << U(c.outside);
+    CInternetBase empty;
+    EXPECT_EQ(empty.MaskCredentials(L"any text"), CString(L"any text"));
 }
 
 TEST_F(InternetBaseTest, WriteModeReaderIsRefused) {

@@ -258,6 +258,23 @@ TEST(FileOpenTest, FailuresCarryCauseErrnoNameAndText) {
     EXPECT_TRUE(text.IsEmpty());
 }
 
+TEST(FileOpenTest, AFifoIsRefusedWithoutWaitingForAWriter) {
+    TempDir dir;
+    CFileException e;
+    bool opened = true;
+    ASSERT_TRUE(testsupport::ReturnsWithoutWriterOnFifo(dir.File("pipe"), [&] {
+        CFile f;
+        opened = f.Open(dir.WFile("pipe"), R, &e);
+    }));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(e.m_cause, CFileException::accessDenied);
+    EXPECT_EQ(e.m_strFileName, dir.WFile("pipe"));
+    // Not for writing either, which without a reader would wait as well.
+    CFile w;
+    EXPECT_FALSE(w.Open(dir.WFile("pipe"), W | CFile::modeCreate | CFile::modeNoTruncate, &e));
+    EXPECT_FALSE(w.IsOpen());
+}
+
 TEST(FileOpenTest, NonAsciiNamesReachTheSystemAsUtf8) {
     TempDir dir;
     const CString path = CString(dir.Path()) + L"/Gr\u00f6\u00dfe \u20ac.txt";

@@ -398,9 +398,9 @@ TEST_F(DesignSetRemove, PendingPlugins) {
     EXPECT_EQ(host->m_bUnconfiguredPluginRemoved, 1);
     EXPECT_EQ(m_set->m_nDanglingPrunes, 1);
 
-    // Only configured plug-ins: no mark, and nothing pending prunes nothing.
+    // Only configured plug-ins (nothing left shown to set): no mark, and nothing pending prunes nothing.
     host->m_bUnconfiguredPluginRemoved = 0;
-    kept->FindProperty(5)->m_strValue = L"B2";
+    kept->FindProperty(5)->m_dwPropFlagsCur |= PROPFLAG_HIDDEN;
     kept->m_bPendingRemoval = 1;
     m_set->RemovePendingPlugins(host);
     EXPECT_EQ(host->m_plugins.GetSize(), 0);

@@ -258,6 +258,50 @@ TEST_F(KeptDesign, AFirstDiscountMakesItsBlockBeforeTheEnd) {
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
 }
 
+TEST_F(KeptDesign, DamagedBytesAreWrittenFromTheFieldsAndStayPut) {
+    // Kept bytes that do not scan cleanly: a stray '<', an element left open.
+    for (const std::string damaged : {"<DESIGN><</DESIGN>\n",
+                                      "<DESIGN><DESIGN_FLAGS>1</DESIGN_FLAGS><LABEL></DESIGN>\n"}) {
+        SCOPED_TRACE(damaged);
+        std::string text = damaged;
+        std::vector<std::string> saves;
+        for (int round = 0; round < 3; ++round) {
+            auto* design = new CDesignEffort;
+            m_doc->m_designs.Add(design);
+            m_doc->m_pCurrentDesign = design;
+            auto in = recordtext::Open(text, "DESIGN");
+            design->Read(*in);
+            m_doc->SetPriceList(0.0, 209715201, 840);
+            text = recordtext::Write([&](CFileXML& out) { design->Write(out); });
+            saves.push_back(text);
+            EXPECT_EQ(design->m_priceListIds, std::vector<int32_t>{209715201});
+            if (round > 0) {
+                EXPECT_EQ(design->m_dwDesignFlags, damaged.find("DESIGN_FLAGS") != std::string::npos ? 1u : 0u);
+            }
+        }
+        EXPECT_EQ(saves[1], saves[0]);
+        EXPECT_EQ(saves[2], saves[0]);
+        size_t lists = 0;
+        for (size_t at = saves[0].find("<PLISTARRAY>"); at != std::string::npos; at = saves[0].find("<PLISTARRAY>", at + 1))
+            ++lists;
+        EXPECT_EQ(lists, 1u) << saves[0];
+        EXPECT_TRUE(recordtext::Contains(saves[0], "<LABEL></LABEL>\n")) << saves[0];
+    }
+}
+
+TEST_F(KeptDesign, ALabelHoldingACloseTagStaysInTheDesign) {
+    m_design->m_strLabel = L"Q</DESIGN>\n</DESIGNS>";
+    const std::string first = Written();
+    CDesignEffort reread;
+    auto in = recordtext::Open(first + "<AFTER>1</AFTER>\n", "DESIGN");
+    reread.Read(*in);
+    EXPECT_EQ(reread.m_strLabel, m_design->m_strLabel);
+    EXPECT_EQ(reread.m_discounts.GetSize(), 2);
+    ASSERT_TRUE(in->NextTag());
+    EXPECT_TRUE(in->IsTag("AFTER"));
+    EXPECT_EQ(recordtext::Write([&](CFileXML& out) { reread.Write(out); }), first);
+}
+
 TEST_F(DocRecords, ANewHeaderWritesTheFieldsAReloadNeeds) {
     theApp.m_nCurrency = 978;
     theApp.m_nPriceListId = 42;

@@ -213,6 +213,29 @@ TEST_F(EquipmentMigrationTest, MigratedAntennasBecomeBondedMiscPartsWithOneNote)
     EXPECT_EQ(theApp.m_ruleLogic.m_pSite, nullptr);
 }
 
+// A list that offers the antenna takes one unit of each AP's count; only the rest becomes a misc part.
+TEST_F(EquipmentMigrationTest, AListOfferingTheAntennaTakesOneUnit) {
+    MakeProduct(kPelluAp, 2, [](CProduct& product) {
+        MakeProperty(product, 65541, PROPTYPE_INTEGER)->m_nPartId = kPelluAntenna;
+        CProperty* kit = MakeProperty(product, 7, PROPTYPE_LIST);
+        for (int32_t option : {1, 2, 3}) {
+            auto* entry = new CPropertyOption;
+            entry->m_nOptionId = option;
+            entry->m_strLabel = FormatString(L"kit%d", option);
+            entry->m_nPartId = option == 1 ? 0 : kPelluAntenna;  // two options carry it
+            kit->m_options.Add(entry);
+        }
+        kit->m_strCodeDef = kit->m_strCode = L"1";
+        product.m_migrationRules.Add(new CMigrationRule);
+    });
+    const std::vector<CEquipment*> items = ReadAll(Fixture("antenna_aps.txt"));
+    ASSERT_EQ(items.size(), 2u);
+    for (const CEquipment* item : items) EXPECT_EQ(U(item->GetPropertyText(7, true)), "2");
+    ASSERT_EQ(m_set->m_miscParts.GetSize(), 1);
+    EXPECT_EQ(m_set->m_miscParts[0]->m_nParentId, items[0]->m_nEquipmentId);
+    EXPECT_DOUBLE_EQ(m_set->m_miscParts[0]->m_fMiscPartQty, 1);
+}
+
 class StoppingDesignSet : public CSiteDesignSet {
 public:
     using CSiteDesignSet::CSiteDesignSet;

@@ -197,6 +197,86 @@ TEST_F(EquipmentRecordTest, ZeroLabelNumberAndMountingSurviveOnAnItemWithoutProp
     EXPECT_EQ(WriteItem(*copy), text);
 }
 
+TEST_F(EquipmentRecordTest, PositionsAtTheIntLimitsKeepTheViewSize) {
+    auto read = [&](const std::string& fields) {
+        return ReadItem("<EQUIPMENT>\n<EQUIPMENTID>3</EQUIPMENTID>\n" + fields +
+                        "<PRODUCTID>2097153</PRODUCTID>\n<MODELVERSION>1</MODELVERSION>\n</EQUIPMENT>\n");
+    };
+    CEquipment* plain = read("");
+    ASSERT_NE(plain, nullptr);
+    const CRect views[] = {plain->m_rcBlockView, plain->m_rcWirelessView, plain->m_rcPlanView};
+    struct Case {
+        const char* tag;
+        int view;  // block, wireless, plan
+        bool horizontal;
+        int64_t value;
+        int64_t corner;  // the left or top edge read
+    } cases[] = {
+        {"BV_POSITIONX", 0, true, INT32_MAX, INT32_MAX - int64_t(views[0].Width())},
+        {"BV_POSITIONY", 0, false, INT32_MAX, INT32_MAX - int64_t(views[0].Height())},
+        {"WV_POSITIONX", 1, true, INT32_MIN, INT32_MIN},
+        {"WV_POSITIONY", 1, false, INT32_MAX - 1, INT32_MAX - int64_t(views[1].Height())},
+        {"PV_POSITIONX", 2, true, INT32_MIN + 1, INT32_MIN + 1},
+        {"PV_POSITIONY", 2, false, INT32_MIN, INT32_MIN},
+        {"BV_POSITIONX", 0, true, -5, -5},
+    };
+    for (const Case& c : cases) {
+        CEquipment* item = read(std::string("<") + c.tag + ">" + std::to_string(c.value) + "</" + c.tag + ">\n");
+        ASSERT_NE(item, nullptr) << c.tag;
+        const CRect& rect = c.view == 0 ? item->m_rcBlockView : c.view == 1 ? item->m_rcWirelessView : item->m_rcPlanView;
+        EXPECT_EQ(rect.Width(), views[c.view].Width()) << c.tag << " " << c.value;
+        EXPECT_EQ(rect.Height(), views[c.view].Height()) << c.tag << " " << c.value;
+        EXPECT_EQ(c.horizontal ? rect.left : rect.top, c.corner) << c.tag << " " << c.value;
+        EXPECT_EQ(c.horizontal ? rect.top : rect.left, c.horizontal ? views[c.view].top : views[c.view].left) << c.tag;
+    }
+}
+
+TEST_F(EquipmentRecordTest, AnItemWithoutStoredValuesTakesTheDefaultsOfANewItem) {
+    CEquipment* added = m_set->AddEquipment(Model(kByProperty), nullptr, 0, 0, 0, nullptr, 0, CString());
+    ASSERT_NE(added, nullptr);
+    ASSERT_NE(added->FindProperty(20), nullptr);
+    CEquipment* item =
+        ReadItem("<EQUIPMENT>\n<EQUIPMENTID>3</EQUIPMENTID>\n<PRODUCTID>2097158</PRODUCTID>\n"
+                 "<MODELVERSION>1</MODELVERSION>\n</EQUIPMENT>\n");
+    ASSERT_NE(item, nullptr);
+    // The new item's default code, set as a stored code is: its option's text,
+    // and the part the option selects.
+    EXPECT_EQ(item->FindProperty(20)->m_strCode, added->FindProperty(20)->m_strCode);
+    EXPECT_EQ(U(item->FindProperty(20)->m_strCode), "1");
+    EXPECT_EQ(U(item->FindProperty(20)->m_strValue), "Small");
+    EXPECT_EQ(item->m_nPartId, 2097161);
+    const std::string first = WriteItem(*item);
+    EXPECT_TRUE(recordtext::Contains(first, "<VALUE>Small</VALUE>\n<CODE>1</CODE>\n")) << first;
+    CEquipment* again = ReadItem(first);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WriteItem(*again), first);
+}
+
+TEST_F(EquipmentRecordTest, PortsStayWhateverTheOrderOfTheIdentityFields) {
+    const std::string ordered =
+        "<EQUIPMENT>\n<EQUIPMENTID>31</EQUIPMENTID>\n<PRODUCTID>2097153</PRODUCTID>\n<MODELVERSION>1</MODELVERSION>\n"
+        "</EQUIPMENT>\n";
+    const std::string late =
+        "<EQUIPMENT>\n<PRODUCTID>2097153</PRODUCTID>\n<MODELVERSION>1</MODELVERSION>\n<EQUIPMENTID>31</EQUIPMENTID>\n"
+        "<PORTS>\n<PORT>\n<EQUIPID>31</EQUIPID>\n<PORTID>3</PORTID>\n<ACTIVEID>5</ACTIVEID>\n</PORT>\n</PORTS>\n"
+        "</EQUIPMENT>\n";
+    CEquipment* reference = ReadItem(ordered);
+    CEquipment* item = ReadItem(late);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->m_ports.GetSize(), reference->m_ports.GetSize());
+    for (const CPort* port : item->m_ports) EXPECT_EQ(port->m_nEquipId, 31);
+    ASSERT_NE(item->FindPort(3, true), nullptr);
+    EXPECT_EQ(item->FindPort(3, true)->m_nActiveId, 5);
+    const std::string first = WriteItem(*item);
+    size_t written = 0;
+    for (size_t at = first.find("<PORT>\n"); at != std::string::npos; at = first.find("<PORT>\n", at + 1)) ++written;
+    EXPECT_EQ(written, size_t(reference->m_ports.GetSize())) << first;
+    CEquipment* again = ReadItem(first);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WriteItem(*again), first);
+}
+
 TEST_F(EquipmentRecordTest, UnknownTagsAreSkippedAndAnUnboundItemIsNotKept) {
     testsupport::MessageBoxRecorder boxes;
     CEquipment* item = ReadItem(

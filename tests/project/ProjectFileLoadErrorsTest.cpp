@@ -95,4 +95,23 @@ TEST_F(LoadErrors, ItemsNestedTooDeeply) {
     ExpectNewProject();
 }
 
+TEST_F(LoadErrors, ATagWithANulInItsNameIsAnUnknownElement) {
+    // Cut inside the tag: nothing is read past the name, the file has no site.
+    const std::string cut("<DETAIL><PROPERTY><PROPERTYID\0L></PROPERTYID\0 ", 46);
+    EXPECT_FALSE(m_doc->OpenFile(CString(WriteFile(cut))));
+    EXPECT_EQ(m_boxes.TakeOne().text, L"The selected file cannot be loaded because it does not contain a site.");
+    ExpectNewProject();
+
+    // Whole: the element is skipped and what follows it is read.
+    std::string body = Project(Item(1, equiptest::kSwitch));
+    const std::string name = "<SITENAME>Half read</SITENAME>\n";
+    body.replace(body.find(name), name.size(),
+                 std::string("<SITENAME\0X>Wrong</SITENAME\0X>\n", 31) + "<SITENAME>Right</SITENAME>\n");
+    EXPECT_TRUE(m_doc->OpenFile(CString(WriteFile(body))));
+    ASSERT_EQ(m_doc->m_sites.GetSize(), 1);
+    EXPECT_EQ(m_doc->m_sites[0]->m_strName, L"Right");
+    EXPECT_EQ(m_doc->m_sites[0]->m_pDesignSet->m_equipment.GetSize(), 1);
+    m_boxes.Take();
+}
+
 }  // namespace

@@ -28,13 +28,17 @@ TEST(RawElement, KeepsTheElementUpToItsOwnCloseTag) {
     EXPECT_EQ(written, element);
 }
 
-TEST(RawElement, AnUnclosedElementRunsToTheEnd) {
+TEST(RawElement, AnUnclosedElementKeepsNothingAndTheRestIsStillRead) {
     const std::string text = "<CONNECTION>\n<CONNECTIONID>4</CONNECTIONID>\n<CONNECTION>\n</CONNECTION>\n";
     auto in = recordtext::Open(text, "CONNECTION");
     CRawElement raw;
     EXPECT_FALSE(raw.Read(*in));
-    EXPECT_EQ(raw.m_strBytes, text.substr(std::string("<CONNECTION>").size()));
-    EXPECT_FALSE(in->NextTag());
+    EXPECT_EQ(raw.m_strName, "");
+    EXPECT_EQ(raw.m_strBytes, "");
+    EXPECT_EQ(recordtext::Write([&](CFileXML& out) { raw.Write(out); }), "");
+    // The reader stands after the open tag: what follows is not lost.
+    ASSERT_TRUE(in->NextTag());
+    EXPECT_TRUE(in->IsTag("CONNECTIONID"));
 }
 
 TEST(RawElement, AnEmptyElement) {

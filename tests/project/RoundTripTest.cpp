@@ -17,6 +17,7 @@
 #include "foundation/FileXML.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
+#include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/Layer.h"
 #include "project/Material.h"
@@ -110,6 +111,26 @@ protected:
         return text.substr(from, to - from);
     }
 
+    // The fixture's connection carries both its ports again, in its fixed direction.
+    void ExpectRelinked() {
+        CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+        ASSERT_EQ(set->m_connections.GetSize(true), 1);
+        CConnection* connection = set->m_connections.GetAt(0, true);
+        EXPECT_EQ(connection->m_nEquipIdA, 1);
+        EXPECT_EQ(connection->m_nPortIdA, 5);
+        for (CPort* port : {connection->m_pPortA, connection->m_pPortB}) {
+            ASSERT_NE(port, nullptr);
+            EXPECT_TRUE(port->m_bConnected);
+            EXPECT_EQ(port->m_nConnectId, 1);
+            EXPECT_EQ(port->m_pConnection, connection);
+        }
+        CEquipment* farItem = nullptr;
+        CPort* farPort = nullptr;
+        GetPortFarEnd(connection->m_pItemA, connection->m_pPortA, farItem, farPort);
+        EXPECT_EQ(farItem, connection->m_pItemB);
+        EXPECT_EQ(farPort, connection->m_pPortB);
+    }
+
     // Everything the design set makes, on top of what the fixture file has.
     void Extend() {
         ASSERT_EQ(m_doc->m_sites.GetSize(), 1);
@@ -125,12 +146,17 @@ protected:
         ASSERT_NE(chassis, nullptr);
         ASSERT_NE(set->AddEquipment(Model(equiptest::kPlugin), chassis, ADDEQUIP_PLUGIN, 0, 0, nullptr, 0, CString()),
                   nullptr);
-        // Two wifi data sets (2.4 and 5 GHz) of the access point's model give it two radios.
+        // Two wifi data sets (2.4 and 5 GHz) of the access point's part give it two radios;
+        // a reopened item takes its part again from the catalog.
+        CPart* apPart = m_store->GetPart(Model(equiptest::kAccessPoint)->m_nPartId);
+        ASSERT_NE(apPart, nullptr);
         for (uint32_t band : {1u, 2u}) {
-            auto* data = new CWifiData;
-            data->m_nDataId = int32_t(band);
-            data->m_dwParams = band;
-            Model(equiptest::kAccessPoint)->m_wifiData.Add(data);
+            for (CPart* part : {static_cast<CPart*>(Model(equiptest::kAccessPoint)), apPart}) {
+                auto* data = new CWifiData;
+                data->m_nDataId = int32_t(band);
+                data->m_dwParams = band;
+                part->m_wifiData.Add(data);
+            }
         }
         CEquipment* ap = set->AddEquipment(Model(equiptest::kAccessPoint), nullptr, 0, 0, 0, nullptr, 0, CString());
         ASSERT_NE(ap, nullptr);
@@ -175,6 +201,7 @@ TEST_F(RoundTrip, SavedReopenedAndSavedAgain) {
     const std::string second = m_dir.File("second.qzf");
     ASSERT_TRUE(m_doc->SaveToFile(CString(first)));
     Open(first);
+    ExpectRelinked();
     m_clock.Advance(3600);
     ASSERT_TRUE(m_doc->SaveToFile(CString(second)));
 
@@ -186,7 +213,7 @@ TEST_F(RoundTrip, SavedReopenedAndSavedAgain) {
 
     // What the fixture carried for others is still there, byte for byte.
     for (const char* kept : {"<FUTURE_FIELD>not ours</FUTURE_FIELD>\n", "<TEAMMEMBERS>\n<TEAMMEMBER>\n",
-                             "<LABEL>Uplink</LABEL>\n", "<DATA>a;b=c</DATA>\n", "<NATIMAGE>JPG-BYTES</NATIMAGE>\n",
+                             "<USERLABEL>Uplink</USERLABEL>\n", "<DATA>a;b=c</DATA>\n", "<NATIMAGE>JPG-BYTES</NATIMAGE>\n",
                              "<DISPLAYGROUP>\n<LABEL>Root</LABEL>\n<DISPLAYGROUP>\n"})
         EXPECT_TRUE(Contains(a.body, kept)) << kept;
     // The images of the projects read accumulate in the deployment; the

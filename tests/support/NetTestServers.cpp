@@ -266,7 +266,7 @@ bool NginxServer::Start(std::string& error) {
     for (int& port : m_ports) port = FreeLoopbackPort();
     const std::string p = m_prefix;
     auto locations = [&](int self) {
-        const std::string a = std::to_string(PortA()), b = std::to_string(PortB());
+        const std::string a = std::to_string(PortA()), b = std::to_string(PortB()), tls = std::to_string(PortTls());
         (void)self;
         return "    location / { root " + m_docRoot + "; }\n"
                "    location /auth/ { auth_basic \"Halcyrin\"; auth_basic_user_file " + p + "/htpasswd; alias " +
@@ -281,6 +281,7 @@ bool NginxServer::Start(std::string& error) {
                "    location /toB/ { rewrite ^/toB/(.*)$ http://127.0.0.1:" + b + "/$1 redirect; }\n"
                "    location /toA/ { rewrite ^/toA/(.*)$ http://127.0.0.1:" + a + "/$1 redirect; }\n"
                "    location /inA/ { rewrite ^/inA/(.*)$ /$1 redirect; }\n"
+               "    location /toTls/ { rewrite ^/toTls/(.*)$ https://127.0.0.1:" + tls + "/$1 redirect; }\n"
                "    location /toFtp/ { return 302 ftp://127.0.0.1:" + a + "/x.mod; }\n"
                "    location /toFile/ { return 302 file:///etc/passwd; }\n"
                "    location = /loop { return 302 /loop; }\n";

@@ -1,10 +1,16 @@
 #include "Support.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -172,5 +178,25 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string TestDataPath(const std::string& name) { return std::string(HALCYRIN_TEST_DATA) + "/" + name; }
+
+bool ReturnsWithoutWriterOnFifo(const std::string& path, const std::function<void()>& fn) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make the FIFO " + path);
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread runner([&] {
+        fn();
+        done.set_value();
+    });
+    // A bound far above any open's time; reached only when the open waits for a writer.
+    const bool returned = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned) {
+        // Opened and closed at once: the waiting open returns and reads the end.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        finished.wait();
+    }
+    runner.join();
+    return returned;
+}
 
 }  // namespace testsupport

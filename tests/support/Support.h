@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -129,5 +130,10 @@ bool PollUntil(const std::function<bool()>& done, std::chrono::milliseconds dead
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 std::string TestDataPath(const std::string& name);
+
+// Makes a FIFO at the path and runs fn, which must come back without a writer
+// at the FIFO's other end. False when it blocked: the FIFO is then opened for
+// writing, which lets fn finish, so the test fails instead of hanging.
+bool ReturnsWithoutWriterOnFifo(const std::string& path, const std::function<void()>& fn);
 
 }  // namespace testsupport

@@ -133,6 +133,15 @@ public:
         m_pipelineCalls.push_back({item ? "InvalidateItem" : "InvalidateAll", item, 0});
         CSiteDesignSet::InvalidateLineItems(item);
     }
+    // Connection checks asked for, and a script that takes the real member's place.
+    int m_nConnectionChecks = 0;
+    std::function<CConnectionRule*(CEquipment*, CPort*, CEquipment*, CPort*, uint32_t)> m_checkConnection;
+    CConnectionRule* CheckConnection(CEquipment* itemA, CPort* portA, CEquipment* itemB, CPort* portB, uint32_t flags,
+                                     double length, CCableParam* cable) override {
+        ++m_nConnectionChecks;
+        return m_checkConnection ? m_checkConnection(itemA, portA, itemB, portB, flags)
+                                 : CSiteDesignSet::CheckConnection(itemA, portA, itemB, portB, flags, length, cable);
+    }
     void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra) override {
         m_pipelineCalls.push_back({"Propagate", item, aspects});
         CSiteDesignSet::PropagateToSyncedSet(aspects, item, extra);
