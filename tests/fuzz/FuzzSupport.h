@@ -10,17 +10,17 @@
 #include <memory>
 #include <string>
 
-#include "base/MessageBox.h"
-#include "base/Settings.h"
-#include "base/String.h"
-#include "base/Time.h"
 #include "catalog/ProductStore.h"
-#include "control/Deployment.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
-#include "control/User.h"
+#include "foundation/Deployment.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Settings.h"
+#include "platform/base/String.h"
+#include "platform/base/Time.h"
 #include "project/Site.h"
 #include "project/System.h"
+#include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "support/CatalogFixture.h"
 #include "support/Support.h"

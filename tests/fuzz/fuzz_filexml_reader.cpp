@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/Geometry.h"
 #include "foundation/FileXML.h"
 #include "foundation/NatImg.h"
+#include "platform/base/Geometry.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

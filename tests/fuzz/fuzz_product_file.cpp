@@ -11,10 +11,10 @@
 #include <string>
 
 #include "catalog/Product.h"
+#include "platform/ui/AfxWnd.h"
 #include "project/Equipment.h"
 #include "project/SiteDesignSet.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "ui/AfxWnd.h"
 
 namespace {
 

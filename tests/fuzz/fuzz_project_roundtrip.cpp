@@ -10,8 +10,8 @@
 #include <string>
 
 #include "foundation/FileXML.h"
+#include "platform/ui/AfxWnd.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "ui/AfxWnd.h"
 
 namespace {
 
