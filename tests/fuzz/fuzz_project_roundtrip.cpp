@@ -20,7 +20,9 @@ const testsupport::FixtureCatalog kCatalog{
     "part_2000xx.mod",
     {9, 13, 2097153, 2097154, 2097155, 2097156, 2097157, 2097158, 2097159, 2097165}};
 
-CProductSpecSet* g_store = nullptr;
+// Kept in a global the leak check scans: the application object lets go of its
+// mirror when the module unloads, before the check runs.
+CProductSpecSet* volatile g_store = nullptr;
 
 std::string Save(CVoklaDoc& doc) {
     CFileXML out(FXF_WRITE | FXF_NO_COMPRESS, FILE_TYPE_PROJECT);
