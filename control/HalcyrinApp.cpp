@@ -19,13 +19,7 @@ BOOL CHalcyrinApp::InitInstance() {
     m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
     m_bCancelLoad = false;
-    m_bUseSystemColors = 0;
-    m_bDrawItemsEnabled = 0;
-    m_bRestrictEdits = 0;
-    m_bSingleSystemMode = 1;
-    m_bHideWirelessTab = 1;
-    m_bNonStrictPortCheck = 1;
-    m_bMountingReadOnly = 1;
+    SetFixedSwitches();
     if (!result) m_nWindowsVersion = 0;
     return result;
 }

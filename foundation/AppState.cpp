@@ -36,6 +36,16 @@ void CAppState::InitScreenMeasures() {
     m_nScaled16 = RoundScaled(16, m_fDpiScale);
 }
 
+void CAppState::SetFixedSwitches() {
+    m_bUseSystemColors = 0;
+    m_bDrawItemsEnabled = 0;
+    m_bRestrictEdits = 0;
+    m_bSingleSystemMode = 1;
+    m_bHideWirelessTab = 1;
+    m_bNonStrictPortCheck = 1;
+    m_bMountingReadOnly = 1;
+}
+
 void CAppState::ResetState() {
     m_pSupport = nullptr;
     m_pProductSpecSet = nullptr;
@@ -61,13 +71,7 @@ void CAppState::ResetState() {
     m_pszAppName = L"Halcyrin";
     SetMessageBoxTitle(m_pszAppName);
     m_nWindowsVersion = GetWindowsVersionClass();
-    m_bUseSystemColors = 0;
-    m_bDrawItemsEnabled = 0;
-    m_bRestrictEdits = 0;
-    m_bSingleSystemMode = 1;
-    m_bHideWirelessTab = 1;
-    m_bNonStrictPortCheck = 1;
-    m_bMountingReadOnly = 1;
+    SetFixedSwitches();
     m_bCancelLoad = false;
     WipeServerFields();
     m_uiThread = m_constructionThread;

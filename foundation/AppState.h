@@ -41,6 +41,8 @@ public:
     // Reads the screen DPI (the SCREEN_DPI setting) and fixes the scale and the
     // pre-rounded sizes.
     void InitScreenMeasures();
+    // The switches the control fixes at start-up, with their values.
+    void SetFixedSwitches();
     // Puts every field back to its state at load (tests use it between cases).
     void ResetState();
 
