@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchCatalog.h"
 #include "BenchTiming.h"
 #include "catalog/Port.h"
 #include "catalog/Product.h"
@@ -29,26 +30,14 @@ constexpr int32_t kSwitchId = 901;
 constexpr int32_t kPanelId = 902;
 constexpr int kChains = 1000;
 
-CPort* MakePort(int32_t product, int32_t id, int32_t passId) {
-    auto* port = new CPort();
-    port->m_nProductId = product;
-    port->m_nPortId = id;
-    port->m_nPassId = passId;
-    port->m_strLabel = L"P";
-    auto* traffic = new CPortTraffic();
-    traffic->m_nTrafficId = 1;
-    port->m_traffic.Add(traffic);
-    return port;
-}
-
 CProduct* MakeProduct(int32_t id, bool panel) {
     auto* product = new CProduct();
     product->m_nProductId = id;
     product->m_nModelVer = 1;
     product->m_strBVLabel = panel ? L"Panel" : L"Switch";
     if (panel) product->m_dwProdFlag = PRODFLAG_PASS_THROUGH;
-    product->m_ports.Add(MakePort(id, 1, panel ? 2 : 0));
-    product->m_ports.Add(MakePort(id, 2, panel ? 1 : 0));
+    product->m_ports.Add(MakeBenchPort(id, 1, L"P", 0, panel ? 2 : 0));
+    product->m_ports.Add(MakeBenchPort(id, 2, L"P", 0, panel ? 1 : 0));
     return product;
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 
+#include "BenchCatalog.h"
 #include "BenchTiming.h"
 #include "catalog/Port.h"
 #include "catalog/Product.h"
@@ -24,29 +25,17 @@ constexpr int32_t kChassisId = 801;
 constexpr int32_t kCardId = 802;
 constexpr int kPortsPerCard = 48;
 
-CPort* MakePort(int32_t product, int32_t id, const wchar_t* label, uint32_t flags) {
-    auto* port = new CPort();
-    port->m_nProductId = product;
-    port->m_nPortId = id;
-    port->m_strLabel = label;
-    port->m_dwFlags = flags;
-    auto* traffic = new CPortTraffic();
-    traffic->m_nTrafficId = 1;
-    port->m_traffic.Add(traffic);
-    return port;
-}
-
 CProduct* MakeProduct(int32_t id, bool card) {
     auto* product = new CProduct();
     product->m_nProductId = id;
     product->m_nModelVer = 1;
     product->m_strBVLabel = card ? L"Card" : L"Chassis";
     if (card) {
-        product->m_ports.Add(MakePort(id, 1, L"Edge", PORTFLAG_SLOT));
+        product->m_ports.Add(MakeBenchPort(id, 1, L"Edge", PORTFLAG_SLOT));
         for (int32_t p = 0; p < kPortsPerCard; ++p)
-            product->m_ports.Add(MakePort(id, 2 + p, p < 40 ? L"Gi" : L"Te", 0));
+            product->m_ports.Add(MakeBenchPort(id, 2 + p, p < 40 ? L"Gi" : L"Te", 0));
     } else {
-        product->m_ports.Add(MakePort(id, 1, L"Mgmt", 0));
+        product->m_ports.Add(MakeBenchPort(id, 1, L"Mgmt", 0));
     }
     return product;
 }

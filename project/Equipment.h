@@ -202,7 +202,7 @@ public:
     void PropagateLinkedProperty(CProperty* linked, CProperty* source, int32_t ignored, bool removal);
     // ---- end generated properties ----
 
-    // ---- the flag-selected copy (project/EquipmentCopyAspects.cpp) ----
+    // ---- the flag-selected copy (project/EquipmentFlagCopy.cpp) ----
     // Copies the aspects that the COPYASPECT_* options name from the source.
     void CopyAspects(uint32_t options, CEquipment* source, CProperty* property, bool checkAvailability);
     // ---- end flag-selected copy ----

@@ -2,6 +2,7 @@
 // as the control reaches it, is of the type its place names, loads through the
 // real loaders without a box, and the files agree with each other.
 
+#include <cstdlib>
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 
@@ -455,9 +456,10 @@ TEST_F(SampleConnections, TheCableDependsOnSignalLengthAndRule) {
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
-// Writes data/sample/projects/connections.qzf through the control's own save:
-// run with --gtest_also_run_disabled_tests when the sample catalog changes.
-TEST_F(SampleConnections, DISABLED_WritesTheConnectionsProject) {
+// Builds the connections project through the control's own save into the test's
+// folder and reopens it; with HALCYRIN_WRITE_SAMPLE=1 the saved file also becomes
+// data/sample/projects/connections.qzf (run it so when the sample catalog changes).
+TEST_F(SampleConnections, WritesTheConnectionsProject) {
     OpenSampleSite();
     m_doc->m_pSystem->m_strName = L"Connections project";
     CEquipment* small = m_set->FindEquipmentById(1, false);
@@ -472,7 +474,16 @@ TEST_F(SampleConnections, DISABLED_WritesTheConnectionsProject) {
     ASSERT_NE(routed, nullptr);
     routed->m_dwFlags |= CONNFLAG_ROUTE;
     routed->m_route = {CPoint(100, 40), CPoint(100, 160), CPoint(240, 160)};
-    ASSERT_TRUE(m_doc->SaveToFile(CString(kSample + "/projects/connections.qzf")));
+    const std::string saved = m_dir.File("connections.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    m_boxes.Answer(IDYES);
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    EXPECT_EQ(m_boxes.Take().size(), 1u);  // the question about connections, answered Yes
+    EXPECT_EQ(m_doc->m_sites[0]->m_pDesignSet->m_connections.GetSize(true), 5);
+    const char* write = std::getenv("HALCYRIN_WRITE_SAMPLE");
+    if (write && std::string(write) == "1")
+        std::filesystem::copy_file(saved, kSample + "/projects/connections.qzf",
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
