@@ -4,6 +4,7 @@
 // completes it.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/String.h"
 
@@ -48,4 +49,8 @@ public:
     // ---- end designsets ----
     // Template of new workspaces (FLAGS and heat-map settings); owned, may be none.
     CWorkspace* m_pWorkspace = nullptr;
+    // The first list is the price-list ids new quote headers copy and the
+    // meta-rule audience when no design is open; the second the cost-list ids.
+    std::vector<uint32_t> m_priceListIds;
+    std::vector<uint32_t> m_costListIds;
 };
