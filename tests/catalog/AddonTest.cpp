@@ -137,6 +137,7 @@ TEST_F(AddonTest, TheAddonFileReadsFieldByField) {
     const CAddonPart& listed = *group.m_parts[3];
     EXPECT_EQ(listed.m_nPartId, 0u);
     EXPECT_EQ(listed.m_dwFlags, ADDONPART_INCLUDED_LIST);
+    EXPECT_EQ(listed.m_strInclAddons, FormatString(L"%d\x1eGold\x1eplan|%d|2100999", kGold, kSilver));
     EXPECT_EQ(listed.GetPartId(), uint32_t(kGold));
     EXPECT_EQ(addon.m_groups[1]->m_strMemData, L",A1,B2,");
 
