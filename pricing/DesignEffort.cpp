@@ -81,12 +81,9 @@ bool CDesignEffort::ExchangeListIds(CFileXML& file) {
     if (file.ExchangeIntList("CLISTARRAY", m_costListIds)) return true;
     std::vector<int32_t> ids;
     int32_t single = 0;
-    if (file.ExchangeIntList("PLISTARRAY", ids)) {
-    } else if (file.ExchangeInt("PRICELISTID", single)) {
-        ids.push_back(single);  // an older single list
-    } else {
-        return false;
-    }
+    const bool list = file.ExchangeIntList("PLISTARRAY", ids);
+    if (!list && !file.ExchangeInt("PRICELISTID", single)) return false;
+    if (!list) ids.push_back(single);  // an older single list
     for (int32_t id : ids)
         if (std::find(m_priceListIds.begin(), m_priceListIds.end(), id) == m_priceListIds.end())
             m_priceListIds.push_back(id);
