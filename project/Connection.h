@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -69,6 +70,23 @@ struct CConnectionFragment {
     CPort* m_pPort = nullptr;
 };
 
+// The top-level items of a design set by id (the first of an id), so that
+// walks over many connections look their ends up once each. Built on first
+// use; invalidated by whoever changes the items meanwhile.
+class CTopLevelItems {
+public:
+    explicit CTopLevelItems(const CSiteDesignSet& set) : m_set(set) {}
+    CEquipment* Find(int32_t id);
+    void Invalidate() { m_built = false; }
+
+private:
+    const CSiteDesignSet& m_set;
+    std::vector<CEquipment*> m_byId;                   // when the ids are dense
+    std::unordered_map<int32_t, CEquipment*> m_items;  // else
+    bool m_bDense = false;
+    bool m_built = false;
+};
+
 class CConnection : public CObject {
     DECLARE_DYNAMIC(CConnection)
 public:
@@ -87,8 +105,9 @@ public:
 
     // Resolves the ends after a load or a change of ports; false when an end
     // port is missing or held by another connection (with report: a line in the
-    // design set's connection message).
-    bool Relink(CSiteDesignSet* designSet, bool report);
+    // design set's connection message). Items, when given, is the design set's
+    // index for the ends; else they are searched.
+    bool Relink(CSiteDesignSet* designSet, bool report, CTopLevelItems* items = nullptr);
     // Takes the connection off every end and fragment port that carries it.
     void NotifyEnds();
     // Puts the ends in their fixed order (the smaller order key at end A).
@@ -161,7 +180,7 @@ public:
     int m_nFunctionalMark = FUNCMARK_STORED;
 
 private:
-    bool RelinkOnce(CSiteDesignSet* designSet, bool report, bool redirect, bool& redirected);
+    bool RelinkOnce(CSiteDesignSet* designSet, CTopLevelItems* items, bool report, bool redirect, bool& redirected);
     bool RedirectEnd(CEquipment* item, CPort*& port, int32_t& key);
 };
 
