@@ -344,6 +344,57 @@ TEST_F(ConnectionCheck, MatchingTables) {
     EXPECT_FALSE(rule.MatchPath(*connection));
 }
 
+// A fragment names a plug-in's port by the plug-in's product and the port's id
+// within it, also when the port is gathered onto the chassis under a key.
+TEST_F(ConnectionCheck, FragmentsOnGatheredPortsAndPaths) {
+    CEquipment* chassis = Place(kChassis, 3);
+    CEquipment* card = Plug(chassis, kCard, 4);
+    CEquipment::LinkSlot(PortOf(chassis, 1), card, PortOf(card, 1), 0);
+    chassis->CollectPluginPorts(nullptr);
+    CPort* gathered = chassis->FindPort(4u << 16 | 3u, true);
+    ASSERT_NE(gathered, nullptr);
+    struct Row {
+        int32_t product, version, port;
+        bool matches;
+    } rows[] = {
+        {kCard, 0, 3, true},           // the owning plug-in's product, the port's own id
+        {kCard, 0, 4 << 16 | 3, true}, // a key's port part
+        {kCard, 0, 2, false},
+        {kCard, 2, 3, false},          // the plug-in's model version is 1
+        {kCard, 1, 3, true},
+        {kChassis, 0, 3, true},        // the item's own product: the port id alone decides
+        {kSwitch, 0, 3, false},
+    };
+    for (const Row& row : rows) {
+        CConnectionRuleFragment fragment;
+        fragment.m_nProdId = row.product;
+        fragment.m_nVersion = row.version;
+        fragment.m_nPortId = row.port;
+        EXPECT_EQ(fragment.Matches(chassis, gathered), row.matches) << row.product << "/" << row.version << "/" << row.port;
+    }
+
+    // A path matches when every rule fragment takes one entry of its own.
+    CConnection* connection = Link(m_a, 1, m_b, 2);
+    struct PathRow {
+        int32_t numFrag;
+        std::vector<int32_t> ports;
+        bool matches;
+    } paths[] = {
+        {1, {1}, true}, {2, {1, 2}, true}, {2, {2, 1}, true}, {2, {1, 1}, false}, {2, {1, 8}, false}, {3, {1, 2, 8}, false},
+    };
+    for (const PathRow& row : paths) {
+        CConnectionRule rule;
+        rule.m_nNumFrag = row.numFrag;
+        for (int32_t port : row.ports) {
+            auto* fragment = new CConnectionRuleFragment;
+            fragment->m_nProdId = kSwitch;
+            fragment->m_nPortId = port;
+            rule.m_fragments.Add(fragment);
+        }
+        EXPECT_EQ(rule.MatchPath(*connection), row.matches) << row.numFrag << " fragments from port " << row.ports[0];
+    }
+}
+
 TEST_F(ConnectionCheck, TheDesignRecheckRemovesWhatNoLongerHolds) {
     CConnectionRule* rule = AddRule(30, 2, {{1, 1}, {2, 2}});
     CConnection* ruled = Link(m_a, 1, m_b, 2);
