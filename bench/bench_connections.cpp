@@ -1,8 +1,9 @@
-// Connection upkeep at scale: pruning, building the functional view, the
-// design re-check and re-linking over chains switch - patch panel - switch,
-// N = 1,000 chains against 10 N in the same run. Each pass is timed alone from
-// cold caches; <pass>_ratio = time(10 N) / time(N), the median of paired
-// rounds, linear would be 10; scale_ratio is the largest of them.
+// Connection upkeep at scale over chains switch - patch panel - switch,
+// N = 1,000 chains against 10 N in the same run: pruning with nothing to do
+// and with everything to remove, building the functional view, the design
+// re-check and re-linking. Each pass is timed alone from cold caches;
+// <pass>_ratio = time(10 N) / time(N), the median of paired rounds (linear
+// would be 10); scale_ratio is the largest of them.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -57,7 +58,11 @@ struct Design {
             set->m_equipment.Add(new CEquipment(set, panelModel, ++id, nullptr));
             set->m_equipment.Add(new CEquipment(set, switchModel, ++id, nullptr));
         }
-        // Linked as a load links them: the items looked up by id once.
+        Connect();
+    }
+    // The chains' connections, linked as a load links them: the items looked up by id once.
+    void Connect() {
+        CSiteDesignSet* set = site->m_pDesignSet;
         CTopLevelItems items(*set);
         int32_t connectionId = 0;
         auto link = [&](int32_t a, int32_t portA, int32_t b, int32_t portB) {
@@ -70,7 +75,7 @@ struct Design {
             set->m_connections.Add(connection);
             connection->Relink(set, false, &items);
         };
-        for (int32_t x = 1; x < id; x += 3) {
+        for (int32_t x = 1; x < set->m_equipment.GetSize(); x += 3) {
             link(x, 1, x + 1, 1);
             link(x + 1, 2, x + 2, 1);
         }
@@ -89,30 +94,23 @@ double ColdNanoseconds(const std::function<void()>& f) {
     return NanosecondsPerCall(f, 1);
 }
 
-// time(large) / time(small), each round timing one call of each right after
-// the other, so that both meet the same load of the shared machine; the median
-// of the rounds' ratios.
-double MedianRatio(const std::function<void()>& large, const std::function<void()>& small, double& smallNs) {
-    constexpr int kRounds = 15;
-    std::vector<double> ratios, smalls;
-    for (int i = 0; i < kRounds; ++i) {
-        const double s = ColdNanoseconds(small);
-        ratios.push_back(ColdNanoseconds(large) / s);
-        smalls.push_back(s);
-    }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(smalls.begin(), smalls.end());
-    smallNs = smalls[kRounds / 2];
-    return ratios[kRounds / 2];
-}
+// One upkeep pass over the design. Pruning everything first marks every
+// connection's end A to be chosen again; with no traffic known, no port is
+// found and every connection goes.
+enum class Pass { Prune, View, Recheck, Relink, PruneAll };
 
-// One upkeep pass over the design.
-enum class Pass { Prune, View, Recheck, Relink };
+void Prepare(Design& design, Pass pass) {
+    if (pass != Pass::PruneAll) return;
+    CSiteDesignSet& set = design.Set();
+    if (set.m_connections.IsEmpty()) design.Connect();
+    for (CConnection* connection : set.m_connections.m_stored) connection->m_wEndFlags = CONNEND_A;
+}
 
 void Run(Design& design, Pass pass) {
     CSiteDesignSet& set = design.Set();
     switch (pass) {
-    case Pass::Prune: set.RemoveDanglingConnections(); break;
+    case Pass::Prune:
+    case Pass::PruneAll: set.RemoveDanglingConnections(); break;
     case Pass::View:
         set.m_connections.Invalidate();
         benchmark::DoNotOptimize(set.m_connections.GetSize(false));
@@ -126,6 +124,25 @@ void Run(Design& design, Pass pass) {
         break;
     }
     }
+}
+
+// time(10 N) / time(N) of a pass, each round timing one call on each design
+// right after the other, so that both meet the same load of the shared
+// machine; the median of the rounds' ratios.
+double MedianRatio(Design& large, Design& small, Pass pass, double& smallNs) {
+    constexpr int kRounds = 15;
+    std::vector<double> ratios, smalls;
+    for (int i = 0; i < kRounds; ++i) {
+        Prepare(small, pass);
+        const double s = ColdNanoseconds([&] { Run(small, pass); });
+        Prepare(large, pass);
+        ratios.push_back(ColdNanoseconds([&] { Run(large, pass); }) / s);
+        smalls.push_back(s);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(smalls.begin(), smalls.end());
+    smallNs = smalls[kRounds / 2];
+    return ratios[kRounds / 2];
 }
 
 void BM_ConnectionUpkeep(benchmark::State& state) {
@@ -151,13 +168,17 @@ void BM_ConnectionUpkeep(benchmark::State& state) {
             for (Pass pass : passes) Run(large, pass);
         state.counters["connections_large"] = large.Set().m_connections.GetSize(true);
         state.counters["view_large"] = large.Set().m_connections.GetSize(false);
-        const char* names[] = {"prune_ratio", "view_ratio", "recheck_ratio", "relink_ratio"};
+        struct Measured {
+            Pass pass;
+            const char* name;
+        } measured[] = {{Pass::Prune, "prune"}, {Pass::View, "view"}, {Pass::Recheck, "recheck"},
+                        {Pass::Relink, "relink"}, {Pass::PruneAll, "prune_all"}};
         double worst = 0;
-        for (size_t i = 0; i < std::size(passes); ++i) {
+        for (const Measured& m : measured) {
             double smallNs = 0;
-            const double ratio = MedianRatio([&] { Run(large, passes[i]); }, [&] { Run(small, passes[i]); }, smallNs);
-            state.counters[names[i]] = ratio;
-            state.counters[std::string(names[i]).substr(0, std::string(names[i]).find('_')) + "_small_us"] = smallNs / 1000;
+            const double ratio = MedianRatio(large, small, m.pass, smallNs);
+            state.counters[std::string(m.name) + "_ratio"] = ratio;
+            state.counters[std::string(m.name) + "_small_us"] = smallNs / 1000;
             worst = std::max(worst, ratio);
         }
         state.counters["scale_ratio"] = worst;

@@ -52,7 +52,8 @@ int32_t PortKeyOnItem(const CEquipment* item, const CPort* port) {
 }
 
 CEquipment* CTopLevelItems::Find(int32_t id) {
-    if (!m_built) {
+    if (!m_built || m_nValidations != m_set.m_nRemovalValidations) {
+        m_nValidations = m_set.m_nRemovalValidations;
         m_byId.clear();
         m_items.clear();
         // Ids are mostly small and dense: a table by id, else a hash.
@@ -286,10 +287,11 @@ void CConnection::NotifyEnds() {
     };
     clear(m_pPortA);
     clear(m_pPortB);
-    // A fragment's item may have gone since the re-link: only ports still on a listed item are touched.
+    // A fragment's item may have gone since the re-link: only ports still on a listed item are touched
+    // (an end's port was seen to above).
     for (CConnectionFragment& fragment : m_fragments) {
-        if (fragment.m_pPort && m_pOwner && m_pOwner->m_equipment.Find(fragment.m_pItem) >= 0 &&
-            fragment.m_pItem->m_ports.Find(fragment.m_pPort) >= 0)
+        if (fragment.m_pPort && fragment.m_pPort != m_pPortA && fragment.m_pPort != m_pPortB && m_pOwner &&
+            m_pOwner->m_equipment.Find(fragment.m_pItem) >= 0 && fragment.m_pItem->m_ports.Find(fragment.m_pPort) >= 0)
             clear(fragment.m_pPort);
         fragment.m_pItem = nullptr;
         fragment.m_pPort = nullptr;
@@ -607,27 +609,19 @@ CConnection* CConnectionArray::GetAt(int index, bool raw) {
 void CConnectionArray::Add(CConnection* connection) {
     ClearFunctional();
     m_stored.Add(connection);
-    ++m_nChanges;
+    m_present.insert(connection);
 }
 
 void CConnectionArray::RemoveAt(int index) {
     if (index < 0 || index >= m_stored.GetSize()) return;
     ClearFunctional();
+    m_present.erase(m_stored[index]);
     m_stored.RemoveAt(index);
-    ++m_nChanges;
 }
 
-CConnectionSnapshot::CConnectionSnapshot(const CConnectionArray& list)
-    : m_list(list), m_items(list.m_stored.begin(), list.m_stored.end()), m_nSeen(list.m_nChanges) {}
-
-bool CConnectionSnapshot::IsStored(const CConnection* connection) {
-    // Until the list changes every entry is still there; after a change one pass finds who is.
-    if (m_list.m_nChanges == m_nSeen && !m_bBuilt) return true;
-    if (m_list.m_nChanges != m_nSeen || !m_bBuilt) {
-        m_present.clear();
-        m_present.insert(m_list.m_stored.begin(), m_list.m_stored.end());
-        m_nSeen = m_list.m_nChanges;
-        m_bBuilt = true;
-    }
-    return m_present.count(connection) != 0;
+int CConnectionArray::Find(const CConnection* connection) const {
+    if (!Contains(connection)) return -1;
+    for (int i = m_stored.GetSize() - 1; i >= 0; --i)
+        if (m_stored[i] == connection) return i;
+    return -1;
 }

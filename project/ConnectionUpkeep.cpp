@@ -231,9 +231,6 @@ void CSiteDesignSet::RemoveDanglingConnections() {
         connection->m_wEndFlags = 0;
         if (itemA == nullptr) connection->m_pItemA = nullptr, connection->m_pPortA = nullptr;
         if (itemB == nullptr) connection->m_pItemB = nullptr, connection->m_pPortB = nullptr;
-        if (remove || itemA == nullptr || itemB == nullptr) {
-            RemoveConnection(connection, nullptr);
-            items.Invalidate();  // a removal may re-validate and change the items
-        }
+        if (remove || itemA == nullptr || itemB == nullptr) RemoveConnection(connection, nullptr);
     }
 }

@@ -169,9 +169,7 @@ void RelinkConnections(CSiteDesignSet& set) {
     for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
         if (!snapshot.IsStored(connection)) continue;
-        if (connection->Relink(&set, true, &items)) continue;
-        set.RemoveConnection(connection, nullptr);
-        items.Invalidate();  // a removal may re-validate and change the items
+        if (!connection->Relink(&set, true, &items)) set.RemoveConnection(connection, nullptr);
     }
     set.m_strLoadNotes += set.m_strConnectionMessage;
     set.m_strConnectionMessage.Empty();

@@ -609,6 +609,7 @@ int CSiteDesignSet::DeleteConnection(CConnection* connection) {
     m_connections.RemoveAt(m_connections.Find(connection));
     int result = 0;
     if (owners.empty()) return result;
+    ++m_nRemovalValidations;  // the validations may add or remove items
     struct SuspendScope {
         int32_t& count;
         explicit SuspendScope(int32_t& c) : count(c) { --count; }

@@ -457,6 +457,31 @@ TEST_F(Upkeep, PruningRemovesWhatLostItsEnds) {
     EXPECT_EQ(m_set->m_connections.GetSize(true), 0);
 }
 
+// Removing a connection re-validates its MODFLAG 0x20 owner, whose rules here
+// remove an item that an earlier connection still names: the pruning goes on
+// without reaching the removed item (clean under AddressSanitizer).
+TEST_F(Upkeep, PruningAfterARemovalsValidationRemovedAnItem) {
+    CEquipment* a = Place(kSwitch, 1);
+    CEquipment* c = Place(kConditioned, 3);
+    CEquipment* d = Place(kSwitch, 4);
+    CConnection* earlier = Link(a, 1, d, 1);
+    CConnection* later = Link(c, 1, d, 2);
+    bool removed = false;
+    m_set->m_validate = [&](CEquipment* item, CProperty*, uint32_t) {
+        if (item == c && !removed) {
+            removed = true;
+            m_set->RemoveEquipment(d, true);
+        }
+        return 0;
+    };
+    m_set->RemoveConnection(later, PortOf(c, 1));  // to be chosen again: no traffic finds a port, so it goes
+    m_set->RemoveDanglingConnections();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(m_set->m_connections.Find(earlier), -1);
+    EXPECT_EQ(m_set->m_connections.GetSize(true), 0);
+    EXPECT_FALSE(PortOf(a, 1)->m_bConnected);
+}
+
 TEST_F(Upkeep, AFlaggedEndWithoutAnEquivalentPortIsRemoved) {
     CEquipment* a = Place(kSwitch, 1);
     CEquipment* b = Place(kSwitch, 2);

@@ -493,6 +493,8 @@ TEST_F(ConnectionCheck, RemovingConnections) {
         if (m_set->m_connections.GetAt(i, false)->m_nFunctionalMark == FUNCMARK_THROUGH)
             shown = m_set->m_connections.GetAt(i, false);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(m_set->DeleteConnection(shown), 0);  // the view's own record is not in the list
+    EXPECT_EQ(m_set->m_connections.GetSize(true), before);
     m_set->RemoveConnection(shown, nullptr);
     EXPECT_EQ(m_set->m_connections.GetSize(true), before - 2);
     EXPECT_FALSE(PortOf(m_b, 2)->m_bConnected);
