@@ -150,7 +150,7 @@ void BM_ConnectionUpkeep(benchmark::State& state) {
     // memory stays with the allocator, so the passes are timed rather than the
     // kernel handing pages back, which other work on the machine slows unevenly.
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
     auto store = std::make_unique<CProductSpecSet>();
     store->m_bSignalsLoaded = store->m_bCableTypesLoaded = store->m_bConnectorsLoaded = 1;
     theApp.m_pProductSpecSet = store.get();
