@@ -668,6 +668,40 @@ TEST_F(SampleConnections, WritesTheConnectionsProject) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// A connection naming a port its item no longer has is dropped on opening,
+// and its line is shown in the load notes; the others are kept.
+TEST_F(SampleConnections, AConnectionWhosePortWentIsRemovedOnLoad) {
+    OpenSampleSite();
+    CEquipment* small = m_set->FindEquipmentById(1, false);
+    CEquipment* large = Add(kLargeSwitch);
+    ASSERT_NE(Connect(small, 1, large, 1, 10), nullptr);
+    CConnection* lost = Connect(small, 2, large, 2, 10);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(lost->m_pItemB, large);
+    const int32_t largeId = large->m_nEquipmentId;
+    // As a file written before the catalog dropped the port: the port no longer exists.
+    lost->m_pPortB->ClearConnection();
+    lost->m_nPortIdB = 999;
+    const std::string saved = m_dir.File("lost.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    m_boxes.Answer(IDYES);
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    const std::vector<MessageBoxRequest> boxes = m_boxes.Take();
+    ASSERT_EQ(boxes.size(), 2u);  // the question about connections, then the load notes
+    CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+    CEquipment* reopened = set->FindEquipmentById(1, false);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(boxes[1].text.ToUtf8(), "   - unable to restore connection between " + reopened->BuildLabel(0).ToUtf8() +
+                                          " [" + reopened->FindPort(2, true)->GetDisplayLabel(0).ToUtf8() + "] and " +
+                                          set->FindEquipmentById(largeId, false)->BuildLabel(0).ToUtf8() +
+                                          "\n");
+    EXPECT_EQ(boxes[1].style, uint32_t(MB_OK));
+    ASSERT_EQ(set->m_connections.GetSize(true), 1);
+    EXPECT_FALSE(reopened->FindPort(2, true)->m_bConnected);
+    EXPECT_TRUE(reopened->FindPort(1, true)->m_bConnected);
+    EXPECT_EQ(set->m_strLoadNotes.ToUtf8(), "");  // shown once, then emptied
+}
+
 // Saves the sample project again through the control's own save with both
 // sample price lists; with HALCYRIN_WRITE_SAMPLE=1 the saved file becomes
 // data/sample/projects/sample.qzf.
