@@ -172,17 +172,20 @@ public:
     CTypedPtrArray<CPartMember> m_members;
     CTypedPtrArray<CTagVal> m_tagValues;
 
-    // Line fields: filled on a copy when the part becomes a quote line.
-    CObject* m_pLineOwner;
-    int32_t m_nLineSecondaryOwner;
-    int32_t m_nLineTopItem;
+    // The quote context: filled on a copy when the part becomes a quote line,
+    // kept only in memory.
+    CObject* m_pLineOwner;             // the item, connection, misc part or spare record
+    CEquipment* m_pLineSecondaryOwner;  // the equipment the line belongs to
+    CEquipment* m_pLineTopItem;         // the top-level equipment of the owner
     double m_fLineQuantity;
     uint32_t m_dwLineFlags;
     int32_t m_nLineHostPartId;
     int32_t m_nLineSiteId;
     int32_t m_nLineKind;
+    bool m_bLineCopy;                 // a marked copy of another source part
+    const CPart* m_pLineCopyOf;       // the part it copies (not owned)
 
-    double m_fMeasureValue;  // metres, kilograms or plain units
+    double m_fMeasureValue;  // metres, kilograms or plain units; 1 by default
     double m_fPrice;         // custom parts only
     double m_fCost;
     int32_t m_nMetaStatus;

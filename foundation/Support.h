@@ -23,8 +23,18 @@ public:
     CString m_strLabel;
 };
 
+class CLineItem;
+
 class CSupport {
 public:
+    // Adds a quote line to a list, into the first equal line there (its
+    // definition is the quote code's, pricing/LineItemMerge.cpp). With copy
+    // the caller keeps its line; without, the list takes or deletes it.
+    static void MergeLineItem(CLineItem* item, CTypedPtrArray<CLineItem>& list, bool copy, bool extra);
+    // The same for a line with its tree: sub-lines that are not included
+    // are merged on their own.
+    static void MergeLineItems(CLineItem* item, CTypedPtrArray<CLineItem>& list, bool copy, bool extra);
+
     CSupport();
     virtual ~CSupport();
     CSupport(const CSupport&) = delete;

@@ -1,6 +1,7 @@
 #include "pricing/GroupDisplay.h"
 
 #include "foundation/FileXML.h"
+#include "pricing/LineItem.h"
 
 IMPLEMENT_DYNAMIC(CGroupDisplayMember, CObject)
 IMPLEMENT_DYNAMIC(CGroupDisplay, CObject)
@@ -19,9 +20,19 @@ CGroupDisplay::CGroupDisplay(const CGroupDisplay& source)
       m_nSequence(source.m_nSequence),
       m_nFlags(source.m_nFlags),
       m_fAmount(source.m_fAmount) {
+    if (source.m_pSummary) {
+        m_pSummary = new CLineItemSummary;
+        m_pSummary->m_strLabel = source.m_pSummary->m_strLabel;
+        m_pSummary->m_fMinUnitPrice = source.m_pSummary->m_fMinUnitPrice;
+        m_pSummary->m_fMaxUnitPrice = source.m_pSummary->m_fMaxUnitPrice;
+        m_pSummary->m_fMinUnitCost = source.m_pSummary->m_fMinUnitCost;
+        m_pSummary->m_fMaxUnitCost = source.m_pSummary->m_fMaxUnitCost;
+    }
     for (const CGroupDisplayMember* member : source.m_members) m_members.Add(new CGroupDisplayMember(*member));
     for (const CGroupDisplay* group : source.m_subgroups) m_subgroups.Add(new CGroupDisplay(*group));
 }
+
+CGroupDisplay::~CGroupDisplay() { delete m_pSummary; }
 
 bool CGroupDisplay::Exchange(CFileXML& file) {
     return file.ExchangeInt("GROUPID", m_nGroupId) || file.ExchangeInt("PARENT", m_nParentId) ||

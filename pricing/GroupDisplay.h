@@ -67,7 +67,7 @@ public:
     // of the subgroups.
     CGroupDisplay(const CGroupDisplay& source);
     CGroupDisplay& operator=(const CGroupDisplay&) = delete;
-    ~CGroupDisplay() override = default;  // members and subgroups
+    ~CGroupDisplay() override;  // the summary, members and subgroups
 
     bool Exchange(CFileXML& file);
     // The DISPLAYGROUP block; a generated group (0x1000, 0x2000) and what lies
@@ -89,7 +89,7 @@ public:
     int32_t m_nFlags = kNewGroupFlags;  // GROUPDISPLAY_*
     // Runtime.
     double m_fAmount = 0;
-    CLineItemSummary* m_pSummary = nullptr;  // made with the quote lines; none here
+    CLineItemSummary* m_pSummary = nullptr;  // owned; made with the quote lines
     CTypedPtrArray<CGroupDisplayMember> m_members;
     CTypedPtrArray<CGroupDisplay> m_subgroups;
     // The root's, while lines are emitted.

@@ -15,3 +15,4 @@ void CMetaDataManager::AddPropertyButtons(CPropertyButton**, uint32_t, uint32_t,
                                           CWnd*, CEquipment*, int) {}
 
 CString FormatLifecycleStatus(int32_t, bool, bool, bool) { return CString(); }
+int32_t GetStatusIconIndex(int32_t) { return 0; }

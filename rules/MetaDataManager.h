@@ -59,3 +59,5 @@ public:
 // The lifecycle status text of status bits ("[EOS]", "[Discontinued]"...),
 // in short or long form, with its blank, optionally upper-cased.
 CString FormatLifecycleStatus(int32_t status, bool shortForm, bool withSpace, bool upperCase);
+// Image index of the status icon; 0 without one.
+int32_t GetStatusIconIndex(int32_t status);

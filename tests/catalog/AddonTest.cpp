@@ -312,7 +312,10 @@ protected:
         AddPart(*group, kOneYear, 11, ADDONPART_DEFAULT);
         AddPart(*group, kThreeYear, 12, 0);
         AddPart(*group, kOnsite, 21, ADDONPART_DEFAULT);
-        m_line.AddSourcePart(nullptr, &m_item, &m_item);
+        auto* source = new CPart;
+        source->m_pLineOwner = &m_item;
+        source->m_pLineSecondaryOwner = &m_item;
+        m_line.AddSourcePart(source, true);
     }
     CAddonSelection* Select(CTypedPtrArray<CAddonSelection>& list, int32_t partId, int32_t catId, int32_t flags = 0) {
         auto* selection = new CAddonSelection;
@@ -638,13 +641,18 @@ TEST(LineItemTest, DeepCopyAndSourceOwners) {
     line.m_nPartId = 5;
     line.m_strPartNumber = L"PN-5";
     line.m_fQuantity = 2.5;
-    line.m_nKind = LINEKIND_PART;
-    line.m_dwFlags = LINEFLAG_NEW;
+    line.m_nKind = LINEKIND_MISC_PART;
+    line.m_dwFlags = LINEFLAG_KEEP_APART;
     line.m_nLineNumber = 3;
-    line.AddSourcePart(&part, &owner, &secondary);
+    part.m_pLineOwner = &owner;
+    part.m_pLineSecondaryOwner = &secondary;
+    line.AddSourcePart(&part, false);
+    CPart subPart;
+    subPart.m_nPartId = 77;
+    subPart.m_pLineOwner = &secondary;
     auto* sub = new CLineItem;
     sub->m_nPartId = 6;
-    sub->AddSourcePart(&part, &secondary, nullptr);
+    sub->AddSourcePart(&subPart, false);
     line.m_subLines.Add(sub);
     EXPECT_EQ(line.GetSourceOwner(false), &owner);
     EXPECT_EQ(line.GetSourceOwner(true), &secondary);
@@ -652,8 +660,8 @@ TEST(LineItemTest, DeepCopyAndSourceOwners) {
     const CLineItem copy(line, true, true);
     EXPECT_EQ(copy.m_strPartNumber, L"PN-5");
     EXPECT_EQ(copy.m_fQuantity, 2.5);
-    EXPECT_EQ(copy.m_nKind, LINEKIND_PART);
-    EXPECT_EQ(copy.m_dwFlags, LINEFLAG_NEW);
+    EXPECT_EQ(copy.m_nKind, LINEKIND_MISC_PART);
+    EXPECT_EQ(copy.m_dwFlags, LINEFLAG_KEEP_APART);
     EXPECT_EQ(copy.m_nLineNumber, 3);
     ASSERT_EQ(copy.m_subLines.GetSize(), 1);
     EXPECT_NE(copy.m_subLines[0], sub);
