@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "control/PluginSupport.h"
 #include "foundation/AppState.h"
 #include "platform/com/OleControl.h"
 #include "rules/MetaDataManager.h"
@@ -56,6 +57,8 @@ public:
     std::thread* m_pLoaderThread = nullptr;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
     // ---- end loader ----
+
+    CPluginSupport m_pluginSupport;  // the add-in host
 
 private:
     void LoaderThreadProc(CHalcyrinCtrl* ctrl);

@@ -117,6 +117,8 @@ public:
 
 private:
     void DeleteOwnedObjects();
+    // The login dialog for one server's pair; false when it was cancelled.
+    bool AskLogin(int mode, wchar_t (&user)[64], wchar_t (&password)[64]);
 
     std::mutex m_messageLock;
     std::deque<CString> m_loaderMessages;

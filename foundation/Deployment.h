@@ -4,12 +4,37 @@
 // project's user images.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/Array.h"
 #include "platform/base/String.h"
 
 class CFileXML;
 class CQuorvelImage;
+class CPluginPoint;
+
+// ---- add-ins ----
+// The add-ins the container registered, owned. Their record and its deletion
+// live beside the add-in host (control/PluginSupport.h and .cpp).
+class CPluginPointList {
+public:
+    CPluginPointList() = default;
+    ~CPluginPointList();
+    CPluginPointList(const CPluginPointList&) = delete;
+    CPluginPointList& operator=(const CPluginPointList&) = delete;
+
+    int Add(CPluginPoint* point) { m_items.push_back(point); return int(m_items.size()) - 1; }
+    int GetSize() const { return int(m_items.size()); }
+    CPluginPoint* GetAt(int i) const { return m_items.at(size_t(i)); }
+    // Deletes every add-in.
+    void RemoveAll();
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<CPluginPoint*> m_items;
+};
+// ---- end add-ins ----
 
 // Bits of CDeployment::m_dwFlags read by the money formatter.
 constexpr uint32_t DEPLOY_NO_CURRENCY_SYMBOL = 0x2;  // money texts without the symbol unless forced
@@ -31,4 +56,8 @@ public:
     // Evaluated as text into the LABEL of designs flagged for it before a write.
     CString m_strDesignLabelTemplate;
     CTypedPtrArray<CQuorvelImage> m_userImages;
+
+    // ---- add-ins ----
+    CPluginPointList m_plugins;  // appended by AddPlugin
+    // ---- end add-ins ----
 };

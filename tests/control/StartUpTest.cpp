@@ -12,60 +12,13 @@
 #include "platform/ui/AfxDialog.h"
 #include "platform/ui/AfxWnd.h"
 #include "support/Support.h"
+#include "StartUpFixture.h"
 
 namespace {
 
-const std::string kSample = HALCYRIN_SAMPLE_DATA;
-
-std::string InitFile(const std::string& body, int type = 6) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QUORVEL_FILE_EX>\n<FILE_TYPE>" + std::to_string(type) +
-           "</FILE_TYPE>\n<FILE_VERSION>0</FILE_VERSION>\n"
-           "<FILE_DATE>2026-11-02:09:00:00</FILE_DATE>\n<APPLICATION>0</APPLICATION>\n<APP_VERSION>328283</APP_VERSION>\n"
-           "<USER_ORG>1</USER_ORG>\n<USER>0</USER>\n" + body + "</QUORVEL_FILE_EX>\n";
-}
-
-// A data root of the test's own: init/ and an empty cache unless a test fills it.
-class StartUpTest : public testsupport::AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        std::filesystem::create_directories(m_root.File("init"));
-        std::filesystem::create_directories(m_root.File("cache/misc"));
-        SetSettingOverride(L"DATA_ROOT", CString(m_root.Path()));
-        SetSettingOverride(L"INIT_URL", CString("file://" + m_root.File("init")));
-        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + m_root.File("global")));
-    }
-    void TearDown() override {
-        m_ctrls.clear();
-        ClearSettingOverrides();
-        AppFixture::TearDown();
-    }
-    void WriteInit(const std::string& body, int type = 6) {
-        m_root.Write("init/halcyrin7.sec", InitFile("<CACHEURL>file://" + m_root.File("cache") + "</CACHEURL>\n" + body, type));
-    }
-    CHalcyrinCtrl& Load(int32_t clientId, int32_t options = 0) {
-        m_ctrls.push_back(std::make_unique<CHalcyrinCtrl>());
-        CMemoryPropertyBag bag;
-        bag.SetLong(L"ClientID", clientId);
-        bag.SetLong(L"Options", options);
-        m_ctrls.back()->LoadFromBag(&bag);
-        return *m_ctrls.back();
-    }
-    void ExpectSixObjects(const CHalcyrinCtrl& ctrl) {
-        EXPECT_TRUE(ctrl.m_bStartupComplete);
-        EXPECT_NE(ctrl.m_pSupport, nullptr);
-        EXPECT_NE(ctrl.m_pDeployment, nullptr);
-        EXPECT_NE(ctrl.m_pUser, nullptr);
-        EXPECT_NE(ctrl.m_pProductSpecSet, nullptr);
-        EXPECT_NE(ctrl.m_pDoc, nullptr);
-        EXPECT_EQ(theApp.m_pSupport, ctrl.m_pSupport);
-        EXPECT_EQ(theApp.m_pProductSpecSet, ctrl.m_pProductSpecSet);
-        EXPECT_EQ(theApp.m_pDoc, ctrl.m_pDoc);
-    }
-
-    testsupport::TempDir m_root;
-    std::vector<std::unique_ptr<CHalcyrinCtrl>> m_ctrls;
-};
+using startup::InitFile;
+using startup::kSample;
+using StartUpTest = startup::StartUpFixture;
 
 TEST(ColorTextTest, ReadsSixHexDigitsAfterAnOptionalNumberSign) {
     struct Case { const wchar_t* text; COLORREF expected; };
