@@ -38,6 +38,10 @@ public:
     // their window and consumed, so a container cannot take them first.
     BOOL PreTranslateMessage(MSG* msg);
 
+    // Client 101's brand font: the embedded font added to the process once,
+    // then the font made from it; nothing when the resource is missing.
+    void LoadBrandFont();
+
     // ---- loader (Loader.cpp) ----
     // Starts the loader for the current control. A running loader of another
     // control is waited for (not cancelled) first; a finished one is joined.

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint32_t kPropertyVersion = 0x10000;
+constexpr int32_t kBrandClient = 101;  // the edition with its own font
 constexpr COLORREF kDefaultMain = 0xFFFFFF;
 constexpr COLORREF kDefaultRow1 = 0xFEF3ED;
 constexpr COLORREF kDefaultRow2 = 0xFFFFFF;
@@ -166,8 +167,9 @@ void CHalcyrinCtrl::StartUp() {
     if ((m_dwOptions & OPT_LOGIN_DEPLOY) && !AskLogin(LOGIN_MODE_DEPLOY, m_initData.szDeployLog, m_initData.szDeployPas))
         return;
     app.SetCurrentControl(this);
+    if (m_nClientId == kBrandClient) app.LoadBrandFont();
 
-    m_pSupport = new CSupport();
+    m_pSupport = new CSupport(0);
     app.m_pSupport = m_pSupport;
     m_pDeployment = new CDeployment();
     app.m_pDeployment = m_pDeployment;

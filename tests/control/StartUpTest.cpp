@@ -188,6 +188,35 @@ TEST_F(StartUpTest, LoaderStopsAtTheFirstMissingFileItMustHave) {
     }
 }
 
+TEST_F(StartUpTest, TheBrandEditionAddsItsFontOncePerProcess) {
+    testsupport::MessageBoxRecorder boxes;
+    m_root.Write("init/halcyrin101.sec", InitFile(""));
+    CHalcyrinApp& app = GetHalcyrinApp();
+    Load(101);
+    app.FinishLoader();
+    const HANDLE added = app.m_hPrivateFont;
+    ASSERT_NE(added, nullptr) << "the embedded font is among the resources";
+    EXPECT_EQ(app.GetUIFont(), &app.m_fontVendor);
+    LOGFONT logFont;
+    ASSERT_GT(app.m_fontVendor.GetLogFont(&logFont), 0);
+    EXPECT_EQ(CString(logFont.lfFaceName), L"Liberation Sans Narrow");
+    EXPECT_EQ(logFont.lfHeight, -13);
+    Load(101);
+    app.FinishLoader();
+    EXPECT_EQ(app.m_hPrivateFont, added) << "added once";
+    // Another edition's control uses the standard font, the brand font stays.
+    WriteInit("");
+    CHalcyrinCtrl& other = Load(7);
+    app.FinishLoader();
+    EXPECT_EQ(app.GetUIFont(), other.m_pSupport->GetStandardFont());
+    for (auto& ctrl : m_ctrls) ctrl->TakeLoaderMessages();
+    m_ctrls.clear();
+    app.ExitInstance();
+    EXPECT_EQ(app.m_hPrivateFont, nullptr);
+    EXPECT_EQ(app.m_fontVendor.GetSafeHandle(), nullptr);
+    app.InitInstance();
+}
+
 class RecordingSite : public IOleClientSite, public IOleInPlaceFrame {
 public:
     IOleInPlaceFrame* GetContainerFrame() override { return this; }
