@@ -11,6 +11,7 @@
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
+#include "foundation/Bitmaps.h"
 #include "foundation/FileTypes.h"
 #include "foundation/FileXML.h"
 #include "foundation/Support.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr uint32_t kReaderFlags = FXF_READ | FXF_NO_BUFFER | FXF_QUIET;
 constexpr uint32_t kWizardProductFlags = 0x420;
 constexpr int32_t kKeptConsumableFlag = 0x8;
+constexpr UINT IDB_META_STATUS = 2073;
+constexpr int kMetaStatusImages = 108;
 
 // Every record named tag, each handed to read; the cancel check after each.
 template <class Read>
@@ -134,7 +137,8 @@ bool CHalcyrinApp::LoadListings() {
                 support.m_labelledEntries.Add(new CLabelEntry(type.m_nTypeId, type.m_strLabel));
             });
     }
-    // The meta-status images and the meta-rule refresh come with the meta-rule evaluation.
+    CreateImageListFromResource(m_metaDataManager.m_statusImages, IDB_META_STATUS, kMetaStatusImages, 16, 16, true);
+    // Re-evaluating the meta rules comes with their evaluation.
     return true;
 }
 

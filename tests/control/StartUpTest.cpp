@@ -49,6 +49,9 @@ TEST_F(StartUpTest, TheSampleStartsAndItsListingLoads) {
     EXPECT_GT(ctrl.m_pProductSpecSet->m_designConsumables.GetSize(), 0);
     EXPECT_GT(ctrl.m_pProductSpecSet->m_connectors.GetSize(), 0);
     EXPECT_GT(ctrl.m_pSupport->m_labelledEntries.GetSize(), 0);
+    EXPECT_FALSE(ctrl.m_pSupport->GetItemLabel(1, ctrl.m_pSupport->m_labelledEntries[0]->m_nId).IsEmpty())
+        << "a product type is named";
+    EXPECT_EQ(theApp.m_metaDataManager.m_statusImages.GetImageCount(), 108);
     EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
     EXPECT_EQ(boxes.Count(), 0u);
 }
