@@ -3,6 +3,7 @@
 // floors read, is CAppState (foundation/AppState.h); this class owns the rule
 // services that state refers to, makes a control current and runs the loader.
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -60,12 +61,14 @@ public:
 
     std::thread* m_pLoaderThread = nullptr;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
+    // Its control's servers, as they were when it started.
+    std::unique_ptr<CServerFields> m_pLoaderFields;
     // ---- end loader ----
 
     CPluginSupport m_pluginSupport;  // the add-in host
 
 private:
-    void LoaderThreadProc(CHalcyrinCtrl* ctrl);
+    void LoaderThreadProc(CHalcyrinCtrl* ctrl, const CServerFields* fields);
     void JoinLoader();
 
     CMetaDataManager m_metaDataManagerObject;

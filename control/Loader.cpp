@@ -153,6 +153,7 @@ void CHalcyrinApp::JoinLoader() {
     delete m_pLoaderThread;
     m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
+    m_pLoaderFields.reset();
 }
 
 void CHalcyrinApp::StartLoader() {
@@ -166,7 +167,9 @@ void CHalcyrinApp::StartLoader() {
         m_bLoaderFinished = false;
     }
     m_pLoaderCtrl = ctrl;
-    m_pLoaderThread = new std::thread(&CHalcyrinApp::LoaderThreadProc, this, ctrl);
+    m_pLoaderFields = std::make_unique<CServerFields>();
+    CopyServerFields(*m_pLoaderFields);
+    m_pLoaderThread = new std::thread(&CHalcyrinApp::LoaderThreadProc, this, ctrl, m_pLoaderFields.get());
 }
 
 void CHalcyrinApp::WaitForLoader() {
@@ -181,7 +184,8 @@ void CHalcyrinApp::FinishLoader() {
     JoinLoader();
 }
 
-void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl) {
+void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl, const CServerFields* fields) {
+    SetThreadServerFields(fields);
     try {
         if (ctrl && ctrl->m_nPendingProductId)
             ctrl->m_pProductSpecSet->GetProduct(ctrl->m_nPendingProductId, ctrl->m_nPendingModelVersion);
@@ -190,6 +194,7 @@ void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl) {
     } catch (const CLoaderCancelled&) {
         // Cancelled: nothing more is reported.
     }
+    SetThreadServerFields(nullptr);
     std::lock_guard<std::mutex> guard(m_loaderLock);
     m_bLoaderFinished = true;
 }

@@ -114,6 +114,24 @@ BOOL CAppState::DrawImageListImage(CDC* dc, int index, int x, int y, CImageList*
     return list->DrawIndirect(&params);
 }
 
+void CServerFields::Wipe() {
+    SecureZeroText(szCacheUrl);
+    SecureZeroText(szCacheUser);
+    SecureZeroText(szCachePassword);
+    SecureZeroText(szDeployUrl);
+    SecureZeroText(szDeployUser);
+    SecureZeroText(szDeployPassword);
+}
+
+void CAppState::CopyServerFields(CServerFields& fields) const {
+    CopyBoundedText(fields.szCacheUrl, m_szCacheUrl);
+    CopyBoundedText(fields.szCacheUser, m_szCacheUser);
+    CopyBoundedText(fields.szCachePassword, m_szCachePassword);
+    CopyBoundedText(fields.szDeployUrl, m_szDeployUrl);
+    CopyBoundedText(fields.szDeployUser, m_szDeployUser);
+    CopyBoundedText(fields.szDeployPassword, m_szDeployPassword);
+}
+
 void CAppState::WipeServerFields() {
     SecureZeroText(m_szCacheUrl);
     SecureZeroText(m_szCacheUser);

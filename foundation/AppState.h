@@ -33,6 +33,24 @@ class CProductListing;
 // no handler for ordinary failures swallows it.
 class CLoaderCancelled {};
 
+// The two servers' addresses and pairs as one worker fetches from them, fixed
+// when it starts, so that a control made current meanwhile does not redirect
+// it. Zeroed when it goes.
+struct CServerFields {
+    wchar_t szCacheUrl[256] = {};
+    wchar_t szCacheUser[64] = {};
+    wchar_t szCachePassword[64] = {};
+    wchar_t szDeployUrl[256] = {};
+    wchar_t szDeployUser[64] = {};
+    wchar_t szDeployPassword[64] = {};
+
+    CServerFields() = default;
+    CServerFields(const CServerFields&) = delete;
+    CServerFields& operator=(const CServerFields&) = delete;
+    ~CServerFields() { Wipe(); }
+    void Wipe();
+};
+
 class CAppState {
 public:
     // The rule services are owned by the application object, which hands them
@@ -121,6 +139,11 @@ public:
     virtual void ReportLoaderMessage(const CString& text);
     // Overwrites the server fields, credentials included, with zeros.
     void WipeServerFields();
+    // A copy of the current server fields for a worker.
+    void CopyServerFields(CServerFields& fields) const;
+    // The calling thread's fetches use these fields (not owned) instead of the
+    // current control's; null goes back to the current control's.
+    static void SetThreadServerFields(const CServerFields* fields);
     // The user-interface thread: the one that constructed the object, unless set.
     void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
     bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }

@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kMaxAddress = 255;
 
+thread_local const CServerFields* t_pServerFields = nullptr;
+
 CString DefaultGlobalDataUrl() { return L"file://" + GetBuildDataRoot() + L"/global"; }
 
 // One fetch under the client's lock: the address, the source's credentials for
@@ -43,9 +45,12 @@ CLoadWaitCursor::~CLoadWaitCursor() {
     if (m_bShown) AfxEndWaitCursor();
 }
 
+void CAppState::SetThreadServerFields(const CServerFields* fields) { t_pServerFields = fields; }
+
 bool CAppState::LoadCacheFile(const CString& path, CFileXML& reader) {
-    const bool ok =
-        Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader);
+    const CServerFields* own = t_pServerFields;
+    const bool ok = own ? Fetch(m_internet, own->szCacheUrl, path, own->szCacheUser, own->szCachePassword, reader)
+                        : Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader);
     CheckLoaderCancel(&reader);
     return ok;
 }
@@ -55,6 +60,8 @@ bool CAppState::LoadMiscFile(const CString& name, CFileXML& reader) { return Loa
 bool CAppState::LoadPartFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"part/" + name, reader); }
 
 bool CAppState::LoadDeployFile(const CString& path, CFileXML& reader) {
+    if (const CServerFields* own = t_pServerFields)
+        return Fetch(m_internet, own->szDeployUrl, path, own->szDeployUser, own->szDeployPassword, reader);
     return Fetch(m_internet, m_szDeployUrl, path, m_szDeployUser, m_szDeployPassword, reader);
 }
 
