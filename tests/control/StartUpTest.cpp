@@ -7,6 +7,7 @@
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/Deployment.h"
+#include "foundation/FileXML.h"
 #include "foundation/Support.h"
 #include "platform/base/Settings.h"
 #include "platform/ui/AfxDialog.h"
@@ -57,17 +58,24 @@ TEST_F(StartUpTest, TheSampleStartsAndItsListingLoads) {
 }
 
 TEST_F(StartUpTest, InitializationFailuresKeepTheControlUsable) {
-    struct Case { const char* name; int32_t clientId; bool write; int type; std::string body; const wchar_t* box; };
-    const std::string longName(64, 'x');
+    struct Case { const char* name; int32_t clientId; bool write; int type; std::string raw; const wchar_t* box; };
+    // A compressed initialization file cut in its body.
+    CFileXML writer(FXF_WRITE, 6);
+    CString org(std::wstring(400, L'o'));
+    writer.ExchangeString("CATALOGTABS", org);
+    const uint32_t length = writer.Close();
+    const std::string cut(reinterpret_cast<const char*>(writer.GetBuffer()), length - 60);
     const Case cases[] = {
         {"client id 0", 0, false, 6, "", L"ERROR: Ambient properties were not loaded correctly."},
         {"missing file", 7, false, 6, "", L"ERROR: Unable to load initialization data.\n\n"},
         {"file type 5", 7, true, 5, "", L"ERROR: Initialization data is not valid."},
+        {"cut compressed body", 7, true, 6, cut, L"ERROR: Initialization data is not valid."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_root.File("init/halcyrin7.sec"));
-        if (c.write) WriteInit(c.body, c.type);
+        if (c.write && c.raw.empty()) WriteInit("", c.type);
+        if (!c.raw.empty()) m_root.Write("init/halcyrin7.sec", c.raw);
         testsupport::MessageBoxRecorder boxes;
         CHalcyrinCtrl& ctrl = Load(c.clientId, 0x1);
         const MessageBoxRequest box = boxes.TakeOne();
