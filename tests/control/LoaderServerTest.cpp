@@ -9,7 +9,6 @@
 #include "catalog/ProductStore.h"
 #include "foundation/FileTypes.h"
 #include "rules/Consumable.h"
-#include "support/NetTestServers.h"
 #include "StartUpFixture.h"
 
 using namespace testsupport;
@@ -29,36 +28,24 @@ std::string BigListing(int n) {
     return InitFile(body, FILE_TYPE_LISTING);
 }
 
-class LoaderServerTest : public startup::StartUpFixture {
-protected:
-    static void SetUpTestSuite() {
-        s_nginx = new NginxServer();
+class LoaderServerTest : public startup::ServedStartUpFixture<LoaderServerTest> {
+public:
+    static void Fill(const NginxServer& nginx) {
         // The sample's files as client 7's below c/, the global files below g/.
         for (const char* name : {"prdlsthcy", "meta"})
-            s_nginx->Put(std::string("c/misc/") + name + "_7.mod",
-                         ReadFileBytes(kSample + "/cache/misc/" + name + "_1.mod"));
+            nginx.Put(std::string("c/misc/") + name + "_7.mod", ReadFileBytes(kSample + "/cache/misc/" + name + "_1.mod"));
         for (const char* name : {"design_0", "conn_0", "ptype_0"})
-            s_nginx->Put(std::string("g/0/Wdq/misc/") + name + ".mod",
-                         ReadFileBytes(kSample + "/global/0/Wdq/misc/" + name + ".mod"));
-        s_nginx->Put("big/misc/prdlsthcy_7.mod", BigListing(3000));
-        s_nginx->Put("big/misc/meta_7.mod", ReadFileBytes(kSample + "/cache/misc/meta_1.mod"));
+            nginx.Put(std::string("g/0/Wdq/misc/") + name + ".mod",
+                      ReadFileBytes(kSample + "/global/0/Wdq/misc/" + name + ".mod"));
+        nginx.Put("big/misc/prdlsthcy_7.mod", BigListing(3000));
+        nginx.Put("big/misc/meta_7.mod", ReadFileBytes(kSample + "/cache/misc/meta_1.mod"));
     }
-    static void TearDownTestSuite() {
-        delete s_nginx;
-        s_nginx = nullptr;
-    }
+
+protected:
     void SetUp() override {
-        StartUpFixture::SetUp();
-        ASSERT_TRUE(s_nginx->Ok()) << s_nginx->Error();
-        m_env = std::make_unique<ProxyEnvGuard>();
-        const std::string global = s_nginx->UrlA("g");
-        SetSettingOverride(L"GLOBAL_DATA_URL", CString(global));
+        ServedStartUpFixture::SetUp();
+        SetSettingOverride(L"GLOBAL_DATA_URL", CString(s_nginx->UrlA("g")));
         WriteClient(7, "c");
-    }
-    void TearDown() override {
-        m_ctrls.clear();
-        m_env.reset();
-        StartUpFixture::TearDown();
     }
     void WriteClient(int client, const std::string& cachePath) {
         m_root.Write("init/halcyrin" + std::to_string(client) + ".sec",
@@ -72,12 +59,7 @@ protected:
         }
         return paths;
     }
-
-    static NginxServer* s_nginx;
-    std::unique_ptr<ProxyEnvGuard> m_env;
 };
-
-NginxServer* LoaderServerTest::s_nginx = nullptr;
 
 TEST_F(LoaderServerTest, TheFilesComeInTheirOrder) {
     MessageBoxRecorder boxes;

@@ -8,7 +8,6 @@
 #include "platform/ui/CtrlEdit.h"
 #include "platform/ui/UiTest.h"
 #include "resources/ShellDialogs.h"
-#include "support/NetTestServers.h"
 #include "StartUpFixture.h"
 
 using namespace testsupport;
@@ -112,24 +111,15 @@ TEST_F(LoginDialogTest, CancelLeavesNoObjectsAndTheNextLoadAsksAgain) {
 }
 
 // The cache and the deployment server behind basic authentication on two ports.
-class LoginServerTest : public startup::StartUpFixture {
+class LoginServerTest : public startup::ServedStartUpFixture<LoginServerTest> {
+public:
+    static void Fill(const NginxServer&) {}
+
 protected:
-    static void SetUpTestSuite() { s_nginx = new NginxServer(); }
-    static void TearDownTestSuite() {
-        delete s_nginx;
-        s_nginx = nullptr;
-    }
     void SetUp() override {
-        StartUpFixture::SetUp();
-        ASSERT_TRUE(s_nginx->Ok()) << s_nginx->Error();
-        m_env = std::make_unique<ProxyEnvGuard>();
+        ServedStartUpFixture::SetUp();
         m_root.Write("init/halcyrin7.sec", startup::InitFile("<CACHEURL>" + s_nginx->UrlA("auth") + "</CACHEURL>\n<DEPLOYURL>" +
                                                              s_nginx->UrlB("auth") + "</DEPLOYURL>\n"));
-    }
-    void TearDown() override {
-        m_ctrls.clear();
-        m_env.reset();
-        StartUpFixture::TearDown();
     }
     // A start-up with the pair typed, its loader run out, then one price-list fetch.
     CHalcyrinCtrl& StartAndFetch(uint32_t options, const char* user, const char* password) {
@@ -140,12 +130,7 @@ protected:
         theApp.LoadDeployFile(L"prices/p.mod", prices);
         return ctrl;
     }
-
-    static NginxServer* s_nginx;
-    std::unique_ptr<ProxyEnvGuard> m_env;
 };
-
-NginxServer* LoginServerTest::s_nginx = nullptr;
 
 TEST_F(LoginServerTest, TheCachePairGoesOnlyToTheCache) {
     MessageBoxRecorder boxes;

@@ -13,6 +13,7 @@
 #include "control/HalcyrinCtrl.h"
 #include "platform/base/Settings.h"
 #include "platform/ui/AfxDialog.h"
+#include "support/NetTestServers.h"
 #include "support/Support.h"
 
 namespace startup {
@@ -81,6 +82,34 @@ protected:
 
     testsupport::TempDir m_root;
     std::vector<std::unique_ptr<CHalcyrinCtrl>> m_ctrls;
+};
+
+// The same over a loopback nginx of the suite's own, which Suite::Fill(server)
+// stocks once; proxies are cleared for each test.
+template <class Suite>
+class ServedStartUpFixture : public StartUpFixture {
+protected:
+    static void SetUpTestSuite() {
+        s_nginx = new testsupport::NginxServer();
+        Suite::Fill(*s_nginx);
+    }
+    static void TearDownTestSuite() {
+        delete s_nginx;
+        s_nginx = nullptr;
+    }
+    void SetUp() override {
+        StartUpFixture::SetUp();
+        ASSERT_TRUE(s_nginx->Ok()) << s_nginx->Error();
+        m_env = std::make_unique<testsupport::ProxyEnvGuard>();
+    }
+    void TearDown() override {
+        m_ctrls.clear();
+        m_env.reset();
+        StartUpFixture::TearDown();
+    }
+
+    inline static testsupport::NginxServer* s_nginx = nullptr;
+    std::unique_ptr<testsupport::ProxyEnvGuard> m_env;
 };
 
 }  // namespace startup
