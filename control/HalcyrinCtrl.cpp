@@ -181,7 +181,7 @@ void CHalcyrinCtrl::StartUp() {
     app.m_pPriceCostCache = m_pPriceCostCache;
     m_pDoc = new CVoklaDoc();
     app.m_pDoc = m_pDoc;
-    if (m_dwOptions & OPT_DEPLOY_FLAG) m_pDeployment->m_dwFlags |= DEPLOY_ROW_ALTERNATE;
+    if (m_dwOptions & OPT_DEPLOY_FLAG) m_pDeployment->m_dwFlags |= DEPLOY_MERGE_REBUILT_LINES;
     m_bStartupComplete = true;
 }
 

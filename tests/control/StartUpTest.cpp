@@ -97,7 +97,7 @@ TEST_F(StartUpTest, InitializationFieldsAndFlags) {
     GetHalcyrinApp().FinishLoader();
     EXPECT_EQ(CString(ctrl.m_initData.szOrgName), L"") << "a value over its limit reads as empty";
     EXPECT_EQ(theApp.m_dwOptions, 0x408u) << "FLAGS 0x8 hides prices with Options 0";
-    EXPECT_EQ(ctrl.m_pDeployment->m_dwFlags & DEPLOY_ROW_ALTERNATE, DEPLOY_ROW_ALTERNATE);
+    EXPECT_EQ(ctrl.m_pDeployment->m_dwFlags & DEPLOY_MERGE_REBUILT_LINES, DEPLOY_MERGE_REBUILT_LINES);
     EXPECT_EQ(CString(theApp.m_szCacheUser), L"reader");
     EXPECT_EQ(theApp.m_pszAppName, L"Quoter");
     // The listing is missing: its text waits for the window, in order, and nothing is shown.
