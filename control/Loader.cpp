@@ -77,7 +77,7 @@ bool CHalcyrinApp::LoadListings() {
         }
         ForEachRecord(*this, file, "ADDON", [&](CFileXML& f) {
             auto addon = std::make_unique<CAddon>();
-            while (f.NextTag("/ADDON")) f.ExchangeInt("ADDONID", addon->m_nAddonId);
+            addon->Read(f);
             store.m_addons.Add(addon.release());
         });
     }

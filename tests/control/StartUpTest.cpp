@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalog/Addon.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
@@ -54,6 +55,21 @@ TEST_F(StartUpTest, TheSampleStartsAndItsListingLoads) {
         << "a product type is named";
     EXPECT_EQ(theApp.m_metaDataManager.m_statusImages.GetImageCount(), 108);
     EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(StartUpTest, WithAddOnsTheSamplesAddOnDefinitionsAreReadWhole) {
+    ClearSettingOverrides();
+    testsupport::MessageBoxRecorder boxes;
+    CHalcyrinCtrl& ctrl = Load(1, OPT_ADDONS);
+    GetHalcyrinApp().FinishLoader();
+    EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+    const CTypedPtrArray<CAddon>& addons = ctrl.m_pProductSpecSet->m_addons;
+    ASSERT_GT(addons.GetSize(), 0);
+    for (const CAddon* addon : addons) {
+        EXPECT_NE(addon->m_nAddonId, 0);
+        EXPECT_FALSE(addon->m_strLabel.IsEmpty()) << "the record read, not only its id";
+    }
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
