@@ -651,14 +651,21 @@ void CLineItem::SetLineNumber(int32_t number, int32_t position, const CString& p
     for (int i = 0; i < m_subLines.GetSize(); ++i) m_subLines[i]->SetLineNumber(number, i + 1, childParent);
 }
 
-double CLineItem::ConsumeQuantity(double units) {
-    double left = units;
-    for (auto it = m_sourceParts.rbegin(); it != m_sourceParts.rend() && left > 0; ++it) {
-        CPart* part = it->m_pPart;
-        const double taken = std::min(left, std::max(part->m_fLineQuantity, 0.0));
+void CLineItem::GiveUpSourceUnits(double units, bool dropUsedUp) {
+    for (size_t i = m_sourceParts.size(); i-- > 0 && units > 0 && !IsZero(units);) {
+        CPart* part = m_sourceParts[i].m_pPart;
+        const double taken = std::min(units, std::max(part->m_fLineQuantity, 0.0));
         part->m_fLineQuantity -= taken;
-        left -= taken;
+        units -= taken;
+        if (dropUsedUp && i > 0 && (part->m_fLineQuantity <= 0 || IsZero(part->m_fLineQuantity))) {
+            if (m_sourceParts[i].m_bOwned) delete part;
+            m_sourceParts.erase(m_sourceParts.begin() + std::ptrdiff_t(i));
+        }
     }
+}
+
+double CLineItem::ConsumeQuantity(double units) {
+    GiveUpSourceUnits(units, false);
     if (units <= m_fQuantity) {
         m_fQuantity -= units;
         return 0;

@@ -147,6 +147,10 @@ public:
     void SetLineNumber(int32_t number, int32_t position, const CString& parentText);
     // Returns the units the line could not give (rounded).
     double ConsumeQuantity(double units);
+    // The source parts give up the units from the last part backwards, each
+    // at most its quantity; with dropUsedUp a part other than the first that
+    // is used up leaves the line.
+    void GiveUpSourceUnits(double units, bool dropUsedUp);
     void ApplyCorePartText();
     void RollUpSubLines();
 

@@ -136,6 +136,13 @@ public:
                                        double amount);
     // Marks the cached line items stale.
     virtual void InvalidateLineItems(CEquipment* item = nullptr);
+    // Reusable units of the line and its sub-lines cover other built lines:
+    // without a scope line (an item of status Reuse) any built line; with
+    // one, a reusable line's units cover its scope line first, then (unless
+    // reusable within its top line only) the other built lines.
+    void DistributeReuse(CLineItem* line, CLineItem* scopeLine);
+    // Moves units of the source into the target or its sub-lines.
+    void ReuseInto(CLineItem* source, CLineItem* target, bool fromReusableLine);
     // Removes connections whose ports are gone.
     virtual void RemoveDanglingConnections();
     // Removes a connection (with a port: only marks that end).

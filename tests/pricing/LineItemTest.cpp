@@ -23,6 +23,7 @@
 #include "project/Equipment.h"
 #include "project/MiscPart.h"
 #include "project/Site.h"
+#include "project/SiteDesignSet.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/MetaDataManager.h"
@@ -842,6 +843,59 @@ TEST_F(LineItemTest, SummaryRangesOverThreeLines) {
     EXPECT_EQ(total.m_fMinUnitPrice, 1);
     EXPECT_EQ(total.m_fMaxUnitPrice, 50);
     EXPECT_EQ(total.m_fMinUnitCost, 0);
+}
+
+// --- reuse over the built lines ---
+
+class ReuseDistribution : public LineItemTest {
+protected:
+    CSiteDesignSet& Set() { return *m_site.m_pDesignSet; }
+    CLineItem* Built(CLineItem* line) {
+        Set().m_builtLines.Add(line);
+        return line;
+    }
+    CSite m_site;
+};
+
+TEST_F(ReuseDistribution, AReuseItemLowersAProposedLine) {
+    CLineItem* proposed = Built(Line(10, 1));
+    proposed->AddSourcePart(SourcePart(10, 2, nullptr), true);
+    proposed->m_fQuantity = 3;
+    CLineItem* spare = Built(Line(10, 4, nullptr, LINEKIND_SPARE));
+    std::unique_ptr<CLineItem> reused(Line(10, 2));
+    Set().DistributeReuse(reused.get(), nullptr);
+    EXPECT_EQ(proposed->m_fQuantity, 1);
+    EXPECT_EQ(proposed->m_fReuseQuantity, 2);
+    ASSERT_EQ(proposed->m_sourceParts.size(), 1u);  // the used-up last part left the line
+    EXPECT_EQ(proposed->m_sourceParts[0].m_pPart->m_fLineQuantity, 1);
+    EXPECT_EQ(reused->m_fQuantity, 0);
+    EXPECT_EQ(reused->m_fReuseQuantity, -2);
+    EXPECT_EQ(spare->m_fQuantity, 4);  // spares are never covered
+    proposed->m_strDescription = L"Switch";
+    EXPECT_EQ(Utf8(proposed->GetColumnText(4, 840, LINECOL_REUSE_NOTES, 0)), "Switch  [2 from reusable items]");
+}
+
+TEST_F(ReuseDistribution, AReusableLineCoversItsTopLineFirst) {
+    for (const bool ownTopOnly : {false, true}) {
+        Set().m_builtLines.RemoveAll();
+        CLineItem* top = Built(Line(1, 1));
+        CLineItem* reusable =
+            Line(800, 5, nullptr, LINEKIND_CABLE, LINEFLAG_REUSABLE | (ownTopOnly ? LINEFLAG_REUSABLE_IN_TOP : 0));
+        top->m_subLines.Add(reusable);
+        top->m_subLines.Add(Line(800, 3, nullptr, LINEKIND_CABLE));
+        top->m_subLines.Add(Line(800, 9, nullptr, LINEKIND_CABLE, LINEFLAG_INCLUDED));
+        CLineItem* other = Built(Line(2, 1));
+        other->m_subLines.Add(Line(800, 4, nullptr, LINEKIND_CABLE));
+        Set().DistributeReuse(top, top);
+        EXPECT_EQ(reusable->m_fQuantity, 5) << ownTopOnly;  // its own units are kept
+        EXPECT_EQ(top->m_subLines[1]->m_fQuantity, 0) << ownTopOnly;
+        EXPECT_EQ(top->m_subLines[2]->m_fQuantity, 9) << ownTopOnly;  // included lines take nothing
+        EXPECT_EQ(other->m_subLines[0]->m_fQuantity, ownTopOnly ? 4 : 2) << ownTopOnly;
+        EXPECT_EQ(reusable->m_fReuseQuantity, ownTopOnly ? -3 : -5) << ownTopOnly;
+        reusable->m_strDescription = L"Cable";
+        EXPECT_EQ(Utf8(reusable->GetColumnText(4, 840, LINECOL_REUSE_NOTES, 0)),
+                  ownTopOnly ? "Cable  [2 available for reuse]" : "Cable  [0 available for reuse]");
+    }
 }
 
 // --- the support object's merging ---
