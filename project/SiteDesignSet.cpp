@@ -247,7 +247,6 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
     } else if (kind == ERRORMSG_SHORTAGE) {
         pool = dynamic_cast<const CConsumable*>(subject);
         if (pool == nullptr) return;
-        if (equipmentId != 0) parentId = parentOf(FindEquipmentById(equipmentId, true));
         key1 = pool->m_nConId;
         key2 = pool->m_nPoolId;
     }
@@ -280,6 +279,8 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
         }
     }
     if (!set || (kind != ERRORMSG_INCOMPLETE && kind != ERRORMSG_SHORTAGE)) return;
+    // Only a new shortage looks its item up: clearing runs for every pool of every item.
+    if (kind == ERRORMSG_SHORTAGE && equipmentId != 0) parentId = parentOf(FindEquipmentById(equipmentId, true));
     auto* issue = new CErrorMsg;
     issue->m_nKey = siteId;
     issue->m_nTopLevelId = parentId;

@@ -29,6 +29,7 @@
 class CCableParam;
 class CConnectionRule;
 class CConsumable;
+class CConsumableItemIndex;
 class CEquipment;
 class CFileXML;
 class CProduct;
@@ -186,6 +187,8 @@ public:
     void ReportConsumableShortages(const CConsumable& designPool, CConsumable& scratch, CEquipment* item, int option);
     int32_t m_nBalancingMode = 0;  // 2 while a capacity is measured
     int32_t m_nTrackedKind = INT32_MIN;  // the CONID whose tracked counters are kept; none
+    // The items by id while an evaluation settles; none outside one.
+    const CConsumableItemIndex* m_pConsumableIndex = nullptr;
     // ---- end consumable resources ----
 
     // ---- pipeline-needs: synced sets (project/DesignSetChildren.cpp) ----

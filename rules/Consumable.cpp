@@ -112,7 +112,27 @@ double GetConsumableBalance(const CEquipment* item, int32_t conId, int32_t poolI
     return entry ? entry->GetAccumulatedDouble() : 0.0;
 }
 
-CEquipment* FindConsumableFarItem(CEquipment* item, CPort* port) {
+CConsumableItemIndex::CConsumableItemIndex(const CSiteDesignSet& set) {
+    for (CEquipment* item : set.m_equipment) {
+        if (item == nullptr) continue;
+        m_items.emplace(item->m_nEquipmentId, item);  // the first one listed wins
+        for (CEquipment* plugin : item->m_plugins) AddTree(plugin);
+    }
+}
+
+void CConsumableItemIndex::AddTree(CEquipment* item) {
+    // In the order FindDescendantById searches; id 0 names no plug-in.
+    if (item == nullptr) return;
+    if (item->m_nEquipmentId != 0) m_items.emplace(item->m_nEquipmentId, item);
+    for (CEquipment* plugin : item->m_plugins) AddTree(plugin);
+}
+
+CEquipment* CConsumableItemIndex::Find(int32_t id) const {
+    const auto found = m_items.find(id);
+    return found == m_items.end() ? nullptr : found->second;
+}
+
+CEquipment* FindConsumableFarItem(CEquipment* item, CPort* port, const CConsumableItemIndex* index) {
     if (item == nullptr || port == nullptr) return nullptr;
     if (port->m_nConnectId != 0 && port->m_pConnection) {
         CEquipment* farItem = nullptr;
@@ -124,7 +144,9 @@ CEquipment* FindConsumableFarItem(CEquipment* item, CPort* port) {
     }
     if (port->m_pPlugin) return port->m_pPlugin;
     const CPort* child = ConsumableChildPort(*port);
-    return child && item->m_pDesignSet ? item->m_pDesignSet->FindEquipmentById(child->m_nEquipId, true) : nullptr;
+    if (child == nullptr) return nullptr;
+    if (index) return index->Find(child->m_nEquipId);
+    return item->m_pDesignSet ? item->m_pDesignSet->FindEquipmentById(child->m_nEquipId, true) : nullptr;
 }
 
 bool CConsumable::IsConditionMet(CEquipment* item) const {
@@ -159,12 +181,13 @@ CString CConsumable::FormatRequirement(double amount) const {
     return FormatString(L"%s  [requires %s %s]", m_strDescription, number, m_strUnits);
 }
 
-bool CConsumable::IsReadyToSettle(CEquipment* item) const {
+bool CConsumable::IsReadyToSettle(CEquipment* item, const CConsumableItemIndex* index) const {
     std::vector<const CConsumable*> visiting;
-    return IsReadyToSettle(item, visiting);
+    return IsReadyToSettle(item, visiting, index);
 }
 
-bool CConsumable::IsReadyToSettle(CEquipment* item, std::vector<const CConsumable*>& visiting) const {
+bool CConsumable::IsReadyToSettle(CEquipment* item, std::vector<const CConsumable*>& visiting,
+                                  const CConsumableItemIndex* index) const {
     if (item == nullptr) return false;
     CObject* slot = ConsumableKindSlot(m_nConId);
     if (item->m_consumablesProvided.TestFlags(slot, m_nPoolId, CONSUMABLE_ENTRY_READY)) return true;
@@ -184,10 +207,10 @@ bool CConsumable::IsReadyToSettle(CEquipment* item, std::vector<const CConsumabl
             if (!IsInRangeList(rule->m_strEffect, source.key)) continue;
             if (source.internal) {
                 const CConsumable* paired = item->m_pModel->FindConsumableRule(m_nConId, source.key & 0xFFFF);
-                if (paired && !paired->IsReadyToSettle(item, visiting)) return false;
+                if (paired && !paired->IsReadyToSettle(item, visiting, index)) return false;
                 continue;
             }
-            CEquipment* far = FindConsumableFarItem(item, source.port);
+            CEquipment* far = FindConsumableFarItem(item, source.port, index);
             if (far == nullptr || far->m_pModel == nullptr) continue;
             for (const CConsumable* pool : far->m_pModel->m_consumables)
                 if (pool->m_nConId == m_nConId &&

@@ -4,6 +4,7 @@
 // that add to it, draw into it or supply from it.
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Array.h"
@@ -14,6 +15,8 @@
 class CEquipment;
 class CFileXML;
 class CPort;
+class CSiteDesignSet;
+class CConsumableItemIndex;
 
 constexpr int32_t CONSUMABLE_KIND_POWER = 1;
 // No kind: the design set tracks no kind's counters.
@@ -86,7 +89,7 @@ public:
     int32_t FindApplicableRule(CEquipment* item, int32_t key, bool drawSide, bool countMode) const;
     // Whether every pool drawing from this one has settled for the item, so
     // that its own deficit is complete; marks the entry ready when it is.
-    bool IsReadyToSettle(CEquipment* item) const;
+    bool IsReadyToSettle(CEquipment* item, const CConsumableItemIndex* index = nullptr) const;
     // The shortage text: DESCRIPTION, with the required amount when FLAGS has 0x200.
     CString FormatRequirement(double amount) const;
 
@@ -105,7 +108,8 @@ public:
 
 private:
     // visiting: the pools whose readiness is being tested above this one.
-    bool IsReadyToSettle(CEquipment* item, std::vector<const CConsumable*>& visiting) const;
+    bool IsReadyToSettle(CEquipment* item, std::vector<const CConsumable*>& visiting,
+                         const CConsumableItemIndex* index) const;
 };
 
 // A place a pool draws through or supplies from: one of the item's internal
@@ -125,7 +129,22 @@ std::vector<CConsumableSource> CollectConsumableSources(const CConsumable& pool,
 // The far end of a linked source port of an item (readiness, step 4): the
 // other end of its connection (the owning plug-in of that port), else the
 // plug-in in it, else the item of its child port; none when there is none.
-CEquipment* FindConsumableFarItem(CEquipment* item, CPort* port);
+// index: the design's items by id for the evaluation; none looks them up.
+CEquipment* FindConsumableFarItem(CEquipment* item, CPort* port, const CConsumableItemIndex* index = nullptr);
+
+// The items of a design set by id, each id giving the item that
+// CSiteDesignSet::FindEquipmentById with plug-ins gives, for one evaluation
+// over which no item is added or removed: the passes look up far ends of
+// every item's slots, which one by one would cost the size of the design.
+class CConsumableItemIndex {
+public:
+    explicit CConsumableItemIndex(const CSiteDesignSet& set);
+    CEquipment* Find(int32_t id) const;
+
+private:
+    void AddTree(CEquipment* item);
+    std::unordered_map<int32_t, CEquipment*> m_items;
+};
 // The port a linked port leads to without a connection: its child port, or on
 // a plug-in's slot-side port the slot it sits in.
 CPort* ConsumableChildPort(const CPort& port);

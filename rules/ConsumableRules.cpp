@@ -114,7 +114,8 @@ bool FindSettlingFarEnd(CSiteDesignSet& set, CEquipment* item, const CConsumable
                 break;
             }
     } else if ((farPort = ConsumableChildPort(*port)) != nullptr) {
-        farItem = set.FindEquipmentById(farPort->m_nEquipId, true);
+        farItem = set.m_pConsumableIndex ? set.m_pConsumableIndex->Find(farPort->m_nEquipId)
+                                         : set.FindEquipmentById(farPort->m_nEquipId, true);
     }
     return farItem && farPort;
 }
@@ -156,7 +157,7 @@ private:
             values.SetFlags(m_slot, poolId, CONSUMABLE_ENTRY_SETTLED);
             return true;
         }
-        if (!pool.IsReadyToSettle(item)) return false;
+        if (!pool.IsReadyToSettle(item, m_set.m_pConsumableIndex)) return false;
         const bool check = m_bCapacity && (pool.m_nFlags & CONSUMABLE_CAPACITY_CHECK);
         const double b0 = GetConsumableBalance(item, m_nConId, poolId);
         if (!IsNegative(b0) && (!check || values.TestFlags(m_slot, poolId, CONSUMABLE_ENTRY_CHECKED))) {
@@ -339,6 +340,12 @@ void CSiteDesignSet::ApplyConsumableRules(int option) {
             ApplyConsumablePool(pool->m_nConId, pool->m_nFlags, item);
         }
 
+    const CConsumableItemIndex index(*this);
+    struct IndexScope {
+        CSiteDesignSet& set;
+        ~IndexScope() { set.m_pConsumableIndex = nullptr; }
+    } indexScope{*this};
+    m_pConsumableIndex = &index;
     for (const CConsumable* pool : pools) {
         if (!(pool->m_nFlags & CONSUMABLE_DESIGN_POOL)) continue;
         for (int i = 0; i < m_equipment.GetSize(); ++i)

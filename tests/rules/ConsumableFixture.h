@@ -13,6 +13,7 @@
 #include "catalog/Port.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
+#include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/ErrorMsg.h"
 #include "foundation/FileTypes.h"
@@ -39,7 +40,10 @@ constexpr int32_t kRelay = 602;     // needs PROP1 (0); draws on port 2, supplie
 constexpr int32_t kPatch = 603;     // pass-through: ports 1-2 and 3-4 paired
 constexpr int32_t kPools = 604;     // pool 1 (-5) draws from pool 2 (10) through their internal pair
 constexpr int32_t kMutual = 605;    // pools 1 and 2 (-5 each) supply each other's internal records
-constexpr int32_t kPowered = 606;   // kind 1, FLAGS 0x2000, amount 3; port 1 DIRCODE 1
+constexpr int32_t kPowered = 606;   // kind 1, FLAGS 0x2000, amount 3; draws on port 1 (DIRCODE 1)
+constexpr int32_t kInjector = 607;  // kind 1, amount 100; supplies on port 1 (VALMAX 100)
+constexpr int32_t kPowerSignal = 8101;  // the port signal of both power ports: core 8001
+constexpr int32_t kPowerCore = 8001;    // generic, power class 2 (FLAGS 0x2004)
 constexpr int32_t kNeed = 2;        // the design pool "Need" (FLAGS 0x208, UNITS W)
 
 inline std::string ConsumableStoreRoot() { return testsupport::TestDataPath("rules/consumables"); }
@@ -66,12 +70,21 @@ protected:
             }
         ASSERT_EQ(m_store->m_designConsumables.GetSize(), 2);
         // Modules are made at the listing's current version.
-        for (int32_t product = kSupplier; product <= kPowered; ++product) {
+        for (int32_t product = kSupplier; product <= kInjector; ++product) {
             auto* entry = new CProductListing;
             entry->m_nProductId = product;
             entry->m_nModelVer = 1;
             m_store->m_listing.Add(entry);
         }
+        // The power ports' signal.
+        auto* core = new CSignalCore;
+        core->m_nCoreId = kPowerCore;
+        core->m_nFlags = CORESIGNAL_FLAG_GENERIC | 0x2000;
+        m_store->m_coreSignals.Add(core);
+        auto* signal = new CSignalPort;
+        signal->m_nPortSigId = kPowerSignal;
+        signal->m_nCoreId = kPowerCore;
+        m_store->m_portSignals.Add(signal);
         // Slots take every module: the check is not what is tested here.
         m_set->m_checkConnection = [this](CEquipment*, CPort*, CEquipment*, CPort*, uint32_t) { return &m_slotCheck; };
     }

@@ -306,6 +306,86 @@ TEST_F(ConsumableTest, PoolsSupplyingEachOtherInsideOneItemEndAndAreReported) {
     EXPECT_EQ(Shortages(item).size(), 2u);
 }
 
+// --- power ---
+
+// Restores the application's port check when a test changed it.
+struct PortCheckGuard {
+    uint8_t saved = theApp.m_bNonStrictPortCheck;
+    ~PortCheckGuard() { theApp.m_bNonStrictPortCheck = saved; }
+};
+
+TEST_F(ConsumableTest, AnUnlinkedFlaggedPowerPortDraws) {
+    KeepOnly(CONSUMABLE_KIND_POWER);
+    PortCheckGuard guard;
+    Pool(kPowered, CONSUMABLE_KIND_POWER)->m_rules[0]->m_strEffect = L"-3";
+    CEquipment* item = Add(kPowered, 1);
+    CPort* port = item->FindPort(1, true);
+    struct Case {
+        uint8_t nonStrict;
+        int32_t dirCode;
+        double balance;
+    };
+    const Case cases[] = {{1, 1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, -3}};
+    for (const Case& c : cases) {
+        theApp.m_bNonStrictPortCheck = c.nonStrict;
+        port->m_nDirCode = c.dirCode;
+        Evaluate();
+        EXPECT_DOUBLE_EQ(Balance(item, 1, CONSUMABLE_KIND_POWER), c.balance) << int(c.nonStrict) << c.dirCode;
+        const double drawn = c.balance == 0 ? -3 : 0;
+        EXPECT_DOUBLE_EQ(port->m_fConsumableCounters[0], drawn);
+        EXPECT_DOUBLE_EQ(port->m_fConsumableCounters[2], drawn);  // the power counter too
+        EXPECT_EQ(Shortages(item).size(), c.balance == 0 ? 0u : 1u);
+    }
+    ASSERT_EQ(Shortages(item).size(), 1u);
+    EXPECT_EQ(Shortages(item)[0]->m_strMessage.ToUtf8(), "Short of power  [requires 3 W]");
+    // Without a flagged signal the port takes no part.
+    theApp.m_bNonStrictPortCheck = 1;
+    port->m_traffic.RemoveAll();
+    Evaluate();
+    EXPECT_DOUBLE_EQ(Balance(item, 1, CONSUMABLE_KIND_POWER), -3);
+}
+
+TEST_F(ConsumableTest, APowerClassCapsWhatAConnectionCarries) {
+    KeepOnly(CONSUMABLE_KIND_POWER);
+    Pool(kPowered, CONSUMABLE_KIND_POWER)->m_rules[0]->m_strEffect = L"-50";
+    CEquipment* injector = Add(kInjector, 1);
+    CEquipment* device = Add(kPowered, 2);
+    Link(injector, 1, device, 1);
+    Evaluate();
+    EXPECT_DOUBLE_EQ(Balance(device, 1, CONSUMABLE_KIND_POWER), -20);  // class 2: at most 30
+    EXPECT_DOUBLE_EQ(Balance(injector, 1, CONSUMABLE_KIND_POWER), 70);
+    EXPECT_DOUBLE_EQ(injector->FindPort(1, true)->m_fConsumableCounters[2], 30);
+}
+
+TEST_F(ConsumableTest, CapacityModeBooksTheDrawsMaximumOnce) {
+    KeepOnly(CONSUMABLE_KIND_POWER);
+    CConsumable* pool = Pool(kPowered, CONSUMABLE_KIND_POWER);
+    pool->m_nFlags |= CONSUMABLE_CAPACITY_CHECK;
+    pool->m_rules[1]->m_nFlags = CONSUMABLERULE_DRAW | CONSUMABLERULE_CAPACITY;
+    pool->m_rules[1]->m_fValMax = 20;
+    CEquipment* injector = Add(kInjector, 1);
+    CEquipment* device = Add(kPowered, 2);
+    Link(injector, 1, device, 1);
+    m_set->m_nBalancingMode = 2;
+    Evaluate();
+    // Not short at all, yet the draw books its maximum, and only once.
+    EXPECT_DOUBLE_EQ(Balance(device, 1, CONSUMABLE_KIND_POWER), 23);
+    EXPECT_DOUBLE_EQ(Balance(injector, 1, CONSUMABLE_KIND_POWER), 80);
+    EXPECT_TRUE(device->m_consumablesProvided.TestFlags(ConsumableKindSlot(CONSUMABLE_KIND_POWER), 1,
+                                                        CONSUMABLE_ENTRY_CHECKED));
+    EXPECT_FALSE(device->m_bConsumable);
+    // With 0x200 as well the amount is the item's uncovered supply, and the byte is set.
+    pool->m_rules[1]->m_nFlags |= CONSUMABLERULE_CAPACITY_SUPPLY;
+    Evaluate();
+    EXPECT_TRUE(device->m_bConsumable);
+    // Normal mode: a pool that is not short draws nothing.
+    m_set->m_nBalancingMode = 0;
+    pool->m_rules[1]->m_nFlags = CONSUMABLERULE_DRAW | CONSUMABLERULE_CAPACITY;
+    Evaluate();
+    EXPECT_DOUBLE_EQ(Balance(device, 1, CONSUMABLE_KIND_POWER), 3);
+    EXPECT_DOUBLE_EQ(Balance(injector, 1, CONSUMABLE_KIND_POWER), 100);
+}
+
 // --- reports ---
 
 TEST_F(ConsumableTest, SeverityFollowsThePoolFlagsAndTheFlagsAccumulate) {
