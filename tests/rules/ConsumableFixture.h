@@ -10,6 +10,7 @@
 
 #include "../catalog/StoreTestUtil.h"
 #include "catalog/ProductListing.h"
+#include "catalog/Part.h"
 #include "catalog/Port.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
@@ -21,6 +22,7 @@
 #include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/EquipmentConstants.h"
+#include "project/EquipmentPart.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/User.h"
@@ -44,6 +46,8 @@ constexpr int32_t kPowered = 606;   // kind 1, FLAGS 0x2000, amount 3; draws on 
 constexpr int32_t kInjector = 607;  // kind 1, amount 100; supplies on port 1 (VALMAX 100)
 constexpr int32_t kPowerSignal = 8101;  // the port signal of both power ports: core 8001
 constexpr int32_t kPowerCore = 8001;    // generic, power class 2 (FLAGS 0x2004)
+constexpr int32_t kSourcing = 608;  // kind 1, MODFLAG 0x10000, amount -20; draws on ports 1-2 (signal 8122)
+constexpr int32_t kPoePart = 0x200100;  // PARTFLAGS 0x10000: RATING 30 at rank 24, 0 from 25; EFFICIENCY 80, CONSUMP 2
 constexpr int32_t kNeed = 2;        // the design pool "Need" (FLAGS 0x208, UNITS W)
 
 inline std::string ConsumableStoreRoot() { return testsupport::TestDataPath("rules/consumables"); }
@@ -70,21 +74,37 @@ protected:
             }
         ASSERT_EQ(m_store->m_designConsumables.GetSize(), 2);
         // Modules are made at the listing's current version.
-        for (int32_t product = kSupplier; product <= kInjector; ++product) {
+        for (int32_t product = kSupplier; product <= kSourcing; ++product) {
             auto* entry = new CProductListing;
             entry->m_nProductId = product;
             entry->m_nModelVer = 1;
             m_store->m_listing.Add(entry);
         }
-        // The power ports' signal.
-        auto* core = new CSignalCore;
-        core->m_nCoreId = kPowerCore;
-        core->m_nFlags = CORESIGNAL_FLAG_GENERIC | 0x2000;
-        m_store->m_coreSignals.Add(core);
-        auto* signal = new CSignalPort;
-        signal->m_nPortSigId = kPowerSignal;
-        signal->m_nCoreId = kPowerCore;
-        m_store->m_portSignals.Add(signal);
+        // The store keeps signals in id order: cores 22 (rank 24), 140 (rank 100)
+        // and the class-2 power core; port signals 8101 (power), 8122 and 8140.
+        const std::pair<int32_t, int32_t> cores[] = {
+            {22, CORESIGNAL_FLAG_GENERIC}, {140, CORESIGNAL_FLAG_GENERIC}, {kPowerCore, CORESIGNAL_FLAG_GENERIC | 0x2000}};
+        for (const auto& [id, flags] : cores) {
+            auto* core = new CSignalCore;
+            core->m_nCoreId = id;
+            core->m_nFlags = flags;
+            m_store->m_coreSignals.Add(core);
+        }
+        const std::pair<int32_t, int32_t> portSignals[] = {{kPowerSignal, kPowerCore}, {8122, 22}, {8140, 140}};
+        for (const auto& [id, core] : portSignals) {
+            auto* signal = new CSignalPort;
+            signal->m_nPortSigId = id;
+            signal->m_nCoreId = core;
+            m_store->m_portSignals.Add(signal);
+        }
+        auto* part = new CPart;
+        part->m_nPartId = kPoePart;
+        part->m_dwPartFlags = 0x10000;
+        part->m_strRating = L"0,30|24,30|25,0|200,0";
+        part->m_strEfficiency = L"0,80";
+        part->m_strConsump = L"0,2";
+        part->m_strRuntime = L"0,50";
+        m_store->m_parts.Add(part);
         // Slots take every module: the check is not what is tested here.
         m_set->m_checkConnection = [this](CEquipment*, CPort*, CEquipment*, CPort*, uint32_t) { return &m_slotCheck; };
     }
@@ -139,6 +159,13 @@ protected:
     void KeepOnly(int32_t kind) {
         for (int i = m_store->m_designConsumables.GetSize() - 1; i >= 0; --i)
             if (m_store->m_designConsumables[i]->m_nConId != kind) m_store->m_designConsumables.RemoveAt(i);
+    }
+    // A part line of the PoE part on the item.
+    static void AddPoePart(CEquipment* item) {
+        auto* line = new CEquipmentPart;
+        line->m_nPartId = kPoePart;
+        line->m_fQuantity = 1;
+        item->m_partLines.Add(line);
     }
     void Evaluate() { m_set->CSiteDesignSet::ApplyConsumableRules(0); }
 

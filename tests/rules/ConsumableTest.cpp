@@ -386,6 +386,44 @@ TEST_F(ConsumableTest, CapacityModeBooksTheDrawsMaximumOnce) {
     EXPECT_DOUBLE_EQ(Balance(injector, 1, CONSUMABLE_KIND_POWER), 100);
 }
 
+TEST_F(ConsumableTest, APortsConsumablePartAppliesItsEfficiencyAndConsumption) {
+    KeepOnly(CONSUMABLE_KIND_POWER);
+    CEquipment* item = Add(kSourcing, 1);
+    AddPoePart(item);
+    Evaluate();
+    const CPort* port = item->FindPort(1, true);
+    EXPECT_EQ(port->m_nConsumablePartId, kPoePart);
+    EXPECT_EQ(port->m_nPortsPerUnit, 2);
+    EXPECT_DOUBLE_EQ(port->m_fConsumableShare, 30);
+    // Each port: A = 30 * -20 / 30, over 80 % efficiency, less a consumption of
+    // 2, per port of the unit: -13.5, booked from the first balance.
+    EXPECT_DOUBLE_EQ(Balance(item, 1, CONSUMABLE_KIND_POWER), 7);
+    EXPECT_DOUBLE_EQ(item->m_fExtraLoad, 7);  // 3.5 a port beyond the plain share
+    EXPECT_DOUBLE_EQ(item->m_fRuntimeTotal, 50);
+    EXPECT_DOUBLE_EQ(port->m_fConsumableCounters[2], -13.5);
+    // Without MODFLAG 0x10000 the runtime total is 0.
+    Model(kSourcing)->m_dwModFlag &= ~0x10000u;
+    Evaluate();
+    EXPECT_DOUBLE_EQ(item->m_fRuntimeTotal, 0);
+}
+
+TEST_F(ConsumableTest, APortWithAShareOfZeroBooksFiniteAmountsOnly) {
+    KeepOnly(CONSUMABLE_KIND_POWER);
+    CEquipment* item = Add(kSourcing, 1);
+    AddPoePart(item);
+    item->FindPort(2, true)->m_traffic[0]->m_nPortSig = 8140;  // rank 100: RATING 0
+    CConsumable* pool = Pool(kSourcing, CONSUMABLE_KIND_POWER);
+    pool->m_rules[1]->m_nFlags |= CONSUMABLERULE_SHARE_MAX;
+    Evaluate();
+    EXPECT_DOUBLE_EQ(item->FindPort(2, true)->m_fConsumableShare, 0);
+    const double balance = Balance(item, 1, CONSUMABLE_KIND_POWER);
+    EXPECT_TRUE(std::isfinite(balance));
+    EXPECT_TRUE(std::isfinite(item->m_fExtraLoad));
+    EXPECT_TRUE(std::isfinite(item->m_fRuntimeTotal));
+    EXPECT_TRUE(std::isfinite(pool->m_rules[1]->m_fValMax));
+    for (int32_t id : {1, 2}) EXPECT_TRUE(std::isfinite(item->FindPort(id, true)->m_fConsumableCounters[0]));
+}
+
 // --- reports ---
 
 TEST_F(ConsumableTest, SeverityFollowsThePoolFlagsAndTheFlagsAccumulate) {
