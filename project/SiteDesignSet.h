@@ -186,7 +186,8 @@ public:
     // Sets or clears the shortage issue of each of the item's pools (and its plug-ins').
     void ReportConsumableShortages(const CConsumable& designPool, CConsumable& scratch, CEquipment* item, int option);
     int32_t m_nBalancingMode = 0;  // 2 while a capacity is measured
-    int32_t m_nTrackedKind = INT32_MIN;  // the CONID whose tracked counters are kept; none
+    // The CONID whose tracked-kind counters are kept; INT32_MIN, no kind, until an owner sets one.
+    int32_t m_nTrackedKind = INT32_MIN;
     // The items by id while an evaluation settles; none outside one.
     const CConsumableItemIndex* m_pConsumableIndex = nullptr;
     // ---- end consumable resources ----

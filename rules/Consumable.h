@@ -19,8 +19,6 @@ class CSiteDesignSet;
 class CConsumableItemIndex;
 
 constexpr int32_t CONSUMABLE_KIND_POWER = 1;
-// No kind: the design set tracks no kind's counters.
-constexpr int32_t CONSUMABLE_KIND_NONE = INT32_MIN;
 
 // Pool FLAGS bits.
 constexpr int32_t CONSUMABLE_SEVERITY_WARNING = 0x2;   // a shortage issue has severity 4
