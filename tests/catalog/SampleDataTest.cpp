@@ -24,8 +24,11 @@
 #include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinCtrl.h"
+#include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "foundation/Units.h"
+#include "pricing/DesignEffort.h"
+#include "pricing/PriceCostCache.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -53,6 +56,9 @@ constexpr int32_t kRouter4G = 0x200004;     // KR-320
 constexpr int32_t kPanel = 0x20000C;        // KP-24
 constexpr int32_t kStackingRule = 0x203000;
 constexpr int32_t kStackingCable = 0x2000A4;
+constexpr int32_t kListPrices = 2097153;  // manufacturer 1, list 1, US dollars
+constexpr int32_t kListKits = 2097154;    // list 2, mounting kits and cords in euros
+constexpr int32_t kPowerCord = 0x200072;  // KX-CORD
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
 
 // Where a file lives names its type (shell patterns). Files later work adds fall under these rows too.
@@ -300,6 +306,59 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Both sample price lists load from the deployment folder without a box, and
+// every detail prices a part of the sample part block.
+TEST_F(SampleDataTest, ThePriceListsLoadWithoutABox) {
+    MessageBoxRecorder boxes;
+    CDeployment deployment;
+    theApp.m_pDeployment = &deployment;
+    auto doc = std::make_unique<CVoklaDoc>();
+    theApp.m_pDoc = doc.get();
+    auto* design = new CDesignEffort;
+    design->m_nCurrency = 840;
+    doc->m_designs.Add(design);
+    doc->m_pCurrentDesign = design;
+    {
+        CPriceCostCache cache;
+        cache.SyncPriceLists({kListPrices, kListKits});
+        EXPECT_EQ(boxes.Count(), 0u);
+        std::map<int32_t, std::vector<const CPriceListDetail*>> byList;
+        for (const CPriceListDetail* detail : cache.m_priceDetails) {
+            byList[detail->m_nListId].push_back(detail);
+            const uint32_t id = uint32_t(detail->m_nPartId);
+            EXPECT_TRUE(id >= 0x200040 && id <= 0x2003FF) << id;
+            EXPECT_NE(m_store->GetPart(detail->m_nPartId), nullptr) << id;
+        }
+        EXPECT_EQ(byList[kListPrices].size(), 31u);  // every part, one with a quantity break
+        EXPECT_EQ(byList[kListKits].size(), 9u);
+        // The rates once, from the first file.
+        ASSERT_EQ(deployment.m_exchangeRates.GetSize(), 2);
+        EXPECT_EQ(design->GetExchangeRate(978, 1), 1.087);
+        // Converted, only the power cord is cheaper in euros.
+        for (const CPriceListDetail* kit : byList[kListKits]) {
+            const CPriceListDetail* dollars = nullptr;
+            for (const CPriceListDetail* detail : byList[kListPrices])
+                if (detail->m_nPartId == kit->m_nPartId && !(detail->m_dwFlags & PRICEDETAIL_QUANTITY_MIN)) dollars = detail;
+            ASSERT_NE(dollars, nullptr) << kit->m_nPartId;
+            EXPECT_EQ(cache.GetDetailAmount(1, kit) < cache.GetDetailAmount(1, dollars), kit->m_nPartId == kPowerCord)
+                << kit->m_nPartId;
+        }
+        // The multiplied switch, the bundle and the placeholder.
+        for (const CPriceListDetail* detail : byList[kListPrices]) {
+            if (detail->m_nPartId == 0x200042) {
+                EXPECT_EQ(cache.GetDetailAmount(1, detail), 2797);
+            } else if (detail->m_nPartId == 0x200090) {
+                EXPECT_EQ(detail->m_dwFlags, PRICEDETAIL_COMPONENTS);
+            } else if (detail->m_nPartId == 0x200053) {
+                EXPECT_EQ(detail->GetPlaceholderText(), L"[call to quote]");
+            }
+        }
+    }
+    doc.reset();
+    theApp.m_pDoc = nullptr;
+    theApp.m_pDeployment = nullptr;
+}
+
 // The sample project opens over the sample catalog as a user opens it: no box,
 // its one site current, and its items bound to the sample's products.
 TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
@@ -307,6 +366,7 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     LoadStartUpFiles();
     CHalcyrinCtrl ctrl;
     theApp.m_pCurrentCtrl = &ctrl;
+    theApp.m_nPriceListId = kListPrices;  // the control's PriceList
     auto doc = std::make_unique<CVoklaDoc>();
     theApp.m_pDoc = doc.get();
 
@@ -316,6 +376,9 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     EXPECT_EQ(boxes.Count(), 0u);
     ASSERT_NE(doc->m_pSystem, nullptr);
     EXPECT_EQ(doc->m_pSystem->m_strName, L"Sample project");
+    ASSERT_NE(doc->m_pCurrentDesign, nullptr);
+    EXPECT_EQ(doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    EXPECT_EQ(doc->m_pCurrentDesign->m_nCurrency, 840);
     ASSERT_EQ(doc->m_sites.GetSize(), 1);
     CSite* site = doc->m_sites[0];
     EXPECT_EQ(site->m_strName, L"Main office");
@@ -447,6 +510,7 @@ protected:
         m_user.m_dwUnitOptions = 0;
         theApp.m_pUser = &m_user;
         theApp.m_nUnitSystem = UNIT_SYSTEM_SI;
+        theApp.m_nPriceListId = kListPrices;  // the control's PriceList, as the sample project names it
         theApp.m_pCurrentCtrl = &m_ctrl;
         m_doc = std::make_unique<CVoklaDoc>();
         theApp.m_pDoc = m_doc.get();
@@ -565,6 +629,24 @@ TEST_F(SampleConnections, WritesTheConnectionsProject) {
     if (write && std::string(write) == "1")
         std::filesystem::copy_file(saved, kSample + "/projects/connections.qzf",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// Saves the sample project again through the control's own save with both
+// sample price lists; with HALCYRIN_WRITE_SAMPLE=1 the saved file becomes
+// data/sample/projects/sample.qzf.
+TEST_F(SampleConnections, WritesTheSampleProject) {
+    ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    m_doc->m_pCurrentDesign->m_priceListIds = {kListPrices, kListKits};
+    m_doc->m_pCurrentDesign->m_nCurrency = 840;
+    const std::string saved = m_dir.File("sample.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    EXPECT_EQ(m_doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    const char* write = std::getenv("HALCYRIN_WRITE_SAMPLE");
+    if (write && std::string(write) == "1")
+        std::filesystem::copy_file(saved, kSample + "/projects/sample.qzf", std::filesystem::copy_options::overwrite_existing);
 }
 
 TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
