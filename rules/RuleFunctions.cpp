@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <string_view>
 
 #include "catalog/LookUpTable.h"
 #include "catalog/Part.h"
@@ -92,8 +93,18 @@ int FindUnquotedChar(const CString& text, wchar_t c, int from) {
 // Whether the list holds the exact piece U+001E id U+001E.
 bool ListHasId(const CString& list, int32_t id) {
     wchar_t piece[16];
-    const int n = swprintf(piece, 16, L"\x1e%d\x1e", id);
-    return n > 0 && wcsstr(list.GetString(), piece) != nullptr;
+    wchar_t* end = piece + 16;
+    wchar_t* p = end;
+    *--p = 0x1E;
+    uint32_t magnitude = id < 0 ? 0u - uint32_t(id) : uint32_t(id);
+    do {
+        *--p = wchar_t(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (id < 0) *--p = L'-';
+    *--p = 0x1E;
+    return std::wstring_view(list.GetString(), size_t(list.GetLength())).find(std::wstring_view(p, size_t(end - p))) !=
+           std::wstring_view::npos;
 }
 
 // "(flags¦list)": the flag word and the list, without allocating.
