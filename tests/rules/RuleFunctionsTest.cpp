@@ -317,6 +317,21 @@ TEST_F(CountTest, PortCountTakesTheObjectsOwnEnabledPorts) {
     auto* traffic = new CPortTraffic;
     traffic->m_pPortSignal = &signal;
     port(5, 7, false, nullptr, 1)->m_traffic.Add(traffic);
+    // A connected port whose connection carries core signal 40 (its traffic entry is off).
+    auto* core = new CSignalCore;
+    core->m_nCoreId = 40;
+    m_store->m_coreSignals.Add(core);
+    CPort* connected = port(6, 9, true, nullptr, 1);
+    auto* carried = new CPortTraffic;
+    carried->m_nTrafficId = 5;
+    carried->m_bEnabled = 0;
+    carried->m_pPortSignal = &signal;
+    connected->m_traffic.Add(carried);
+    connected->m_nActiveId = 5;
+    CConnection* connection = m_set->m_connections.m_stored[0];
+    connection->m_pItemA = a;
+    connection->m_pPortA = connected;
+    connected->m_pConnection = connection;
     const TextCase cases[] = {
         {L"$PORTCOUNT(9|3,|)$", L"2"},
         {L"$PORTCOUNT(1|3-4,|)$", L"4"},
@@ -324,12 +339,19 @@ TEST_F(CountTest, PortCountTakesTheObjectsOwnEnabledPorts) {
         {L"$PORTCOUNT(2|2,7,|)$", L"2"},
         {L"$PORTCOUNT(32||40,)$", L"1"},
         {L"$PORTCOUNT(32||41,)$", L"0"},
-        {L"$PORTCOUNT(64||0-100,)$", L"0"},  // no port has a connection
-        {L"$PORTCOUNT(0||)$", L"5"},
+        {L"$PORTCOUNT(64||0-100,)$", L"1"},
+        {L"$PORTCOUNT(64||40,)$", L"1"},
+        {L"$PORTCOUNT(64||41,)$", L"0"},
+        {L"$PORTCOUNT(65|6,|40,)$", L"1"},
+        {L"$PORTCOUNT(65|5,|40,)$", L"0"},
+        {L"$PORTCOUNT(0||)$", L"6"},
         {L"$PORTCOUNT(9|3,)$", L"0"},
     };
     ExpectAll(cases);
-    traffic->m_pPortSignal = nullptr;
+    traffic->m_pPortSignal = carried->m_pPortSignal = nullptr;
+    connection->m_pItemA = nullptr;
+    connection->m_pPortA = nullptr;
+    connected->m_pConnection = nullptr;
 }
 
 TEST_F(CountTest, PartIdInListAndTokenValue) {
