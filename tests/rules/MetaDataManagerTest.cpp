@@ -12,6 +12,8 @@
 #include "FunctionsFixture.h"
 #include "catalog/ItemTextCache.h"
 #include "catalog/Part.h"
+#include "foundation/FileTypes.h"
+#include "foundation/FileXML.h"
 #include "platform/ui/AfxPaint.h"
 #include "platform/ui/UiTest.h"
 #include "pricing/DesignEffort.h"
@@ -534,6 +536,43 @@ TEST_F(MetaTest, RefreshTakesTheAudienceSplitsTheListsAndValidatesEveryTopLevelI
     meta().Refresh();
     theApp.m_pProductSpecSet = m_store.get();
     EXPECT_EQ(meta().ActiveRules(false).size(), 2u);
+}
+
+TEST_F(MetaTest, TheMetaFileReadAsAtStartUp) {
+    CFileXML file(FXF_READ | FXF_NO_BUFFER, FILE_TYPE_META_RULES);
+    ASSERT_TRUE(theApp.LoadMiscFile(L"meta_1.mod", file));
+    ASSERT_TRUE(file.CheckFileType(FILE_TYPE_META_RULES, false, true));
+    int read = 0;
+    while (file.NextTag()) {
+        if (!file.IsTag("METARULE")) continue;
+        auto rule = std::make_unique<CMetaRule>();
+        rule->Read(file);
+        ++read;
+        if (meta().IsRuleActive(*rule, true)) m_store->m_metaRules.Add(rule.release());
+    }
+    EXPECT_EQ(read, 3);
+    ASSERT_EQ(m_store->m_metaRules.GetSize(), 2);  // the one starting in 2030 is dropped
+    PriceLists({3});
+
+    EXPECT_EQ(meta().GetItemStatus(META_PLACE_PART, nullptr, kLineCard, 0, 0, nullptr), META_STATUS_END_OF_LIFE);
+    EXPECT_EQ(meta().GetItemStatus(META_PLACE_PART, nullptr, kCable, 0, 0, nullptr) & META_STATUS_LIFECYCLE,
+              META_STATUS_NOT_AVAILABLE);
+    PriceLists({7});
+    EXPECT_EQ(meta().GetItemStatus(META_PLACE_PART, nullptr, kCable, 0, 0, nullptr) & META_STATUS_LIFECYCLE,
+              META_STATUS_PRE_RELEASE);
+    CPart* card = m_store->GetPart(kLineCard);
+    ASSERT_NE(card, nullptr);
+    card->ApplyMetaData(nullptr, nullptr, true);
+    EXPECT_EQ(card->m_nMetaStatus, META_STATUS_END_OF_LIFE);
+    EXPECT_EQ(card->m_strDescription.Right(14), L" (last orders)");
+    ASSERT_NE(card->m_buttons[0], nullptr);
+    EXPECT_FALSE(card->m_buttons[0]->IsVisible());  // the view that lays them out shows them
+    EXPECT_EQ(card->m_buttons[0]->m_strToolTip, L"Successor: LC-2");
+    EXPECT_EQ(card->m_buttons[0]->m_pMetaAction->m_strLaunchData, L"https://example.invalid/lc-2");
+    EXPECT_EQ(card->m_buttons[0]->m_dwFlags & QBS_HAND_CURSOR, QBS_HAND_CURSOR);
+    EXPECT_EQ(card->m_buttons[1], nullptr);
+    delete card->m_buttons[0];
+    card->m_buttons[0] = nullptr;
 }
 
 TEST_F(MetaTest, TheAudienceIsACopyThatOutlivesTheDesign) {
