@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "FunctionsFixture.h"
+#include "catalog/CatalogItem.h"
 #include "catalog/ItemTextCache.h"
+#include "catalog/SelectorEntry.h"
 #include "catalog/Part.h"
 #include "foundation/FileTypes.h"
 #include "foundation/FileXML.h"
@@ -405,6 +407,32 @@ TEST_F(MetaTest, OneActionOfBothKindsAddsNoSixthButton) {
     ASSERT_NE(m_buttons[0], nullptr);
     EXPECT_EQ(m_buttons[0]->m_images[0], 71);
     EXPECT_EQ(m_buttons[1], nullptr);
+}
+
+TEST_F(MetaTest, SelectorAndCatalogRowsGetTheirButtons) {
+    CMetaRule* rule = Rule();
+    Action(rule, META_ACTION_BUTTON, 66, META_KIND_SELECTOR_ENTRY, 0, {0, 41, 0})->m_strHover = L"entry";
+    Action(rule, META_ACTION_BUTTON, 67, META_KIND_CATALOG_ITEM, 0, {9, 0, 0})->m_strHover = L"row";
+    Text(rule, META_ACTION_PREPEND, L"", L"New: ", META_KIND_SELECTOR_ENTRY)->m_nItem2 = 41;
+    meta().Refresh();
+
+    CSelectorEntry entry;
+    entry.m_strLabel = L"Variant A";
+    entry.m_nEntryId = 41;
+    CTypedPtrArray<CPropertyButton> owned;  // the caller's list owns the buttons
+    entry.UpdateButtons(nullptr, 4, nullptr, &owned);
+    EXPECT_EQ(entry.m_strDisplayText, L"New: Variant A");
+    ASSERT_EQ(owned.GetSize(), 1);
+    EXPECT_EQ(owned[0]->m_strToolTip, L"entry");
+    EXPECT_EQ(entry.m_buttons[0], owned[0]);
+
+    CCatalogItem row;
+    row.m_nItemId = 9;
+    std::vector<CPropertyButton*> shown;
+    row.UpdateButtons(nullptr, &shown, nullptr, nullptr, nullptr);
+    ASSERT_NE(row.m_buttons[0], nullptr);
+    EXPECT_EQ(row.m_buttons[0]->m_strToolTip, L"row");
+    EXPECT_EQ(row.m_buttons[1], nullptr);
 }
 
 TEST_F(MetaTest, ButtonLayoutAndDrawing) {
