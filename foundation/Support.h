@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 #include "foundation/CurrencyTable.h"
 #include "foundation/TextUtil.h"
@@ -45,6 +46,15 @@ public:
     virtual ~CSupport();
     CSupport(const CSupport&) = delete;
     CSupport& operator=(const CSupport&) = delete;
+
+    // Appends the line and then, depth first in order, its sub-lines
+    // (m_subLines) and theirs to the flat list, which owns nothing.
+    template <class Line>
+    static void CollectTree(Line* line, std::vector<Line*>& list) {
+        if (line == nullptr) return;
+        list.push_back(line);
+        for (Line* sub : line->m_subLines) CollectTree(sub, list);
+    }
 
     // The stock white brush below Windows version class 6; else the object's
     // own brush of 0xF9F9F9, made on the first call and kept (none when it

@@ -6,8 +6,8 @@
 //
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
-// rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp and
-// DesignSetRuleKinds.cpp.
+// rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
+// DesignSetRuleKinds.cpp, ConsumableRules.cpp and PartUsage.cpp.
 
 #include <cstdint>
 #include <vector>
@@ -28,8 +28,11 @@
 
 class CCableParam;
 class CConnectionRule;
+class CConsumable;
+class CConsumableItemIndex;
 class CEquipment;
 class CFileXML;
+class CForwardOnlyRule;
 class CProduct;
 class CPort;
 class CProperty;
@@ -175,12 +178,32 @@ public:
     virtual int ApplyPropertyToFromObjectRules(CEquipment* item, int direction);  // 1 forward, 2 reverse
     virtual void ApplySubPartRules(CEquipment* item);
     virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
+    // Runs a paste list (a temporary macro rule) for the item; true when it placed anything.
+    virtual bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item);
+    // Allows or declines the add-ons of the item or misc part and its plug-ins;
+    // all deletes kept selections too (rules/PartUsage.cpp).
+    void ClearAddonSelections(CEquipment* item, CMiscPart* miscPart, bool allow, bool all);
     // True when a connection was dropped.
     virtual bool CheckPortTrafficConditions(CEquipment* item);
     virtual void ApplyConsumableRules(int option);
     virtual void CheckConnectionIssues(CEquipment* item, int option);
     int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
+
+    // ---- consumable resources (rules/ConsumableRules.cpp) ----
+    // The item's own balances of the kind (and its plug-ins').
+    void ApplyConsumablePool(int32_t conId, int32_t designFlags, CEquipment* item);
+    // One settling pass for the item and its plug-ins; true when nothing moved
+    // and nothing is pending. Virtual so that a test design set counts passes.
+    virtual bool SettleConsumables(int32_t conId, CEquipment* item);
+    // Sets or clears the shortage issue of each of the item's pools (and its plug-ins').
+    void ReportConsumableShortages(const CConsumable& designPool, CConsumable& scratch, CEquipment* item, int option);
+    int32_t m_nBalancingMode = 0;  // 2 while a capacity is measured
+    // The CONID whose tracked-kind counters are kept; INT32_MIN, no kind, until an owner sets one.
+    int32_t m_nTrackedKind = INT32_MIN;
+    // The items by id while an evaluation settles; none outside one.
+    const CConsumableItemIndex* m_pConsumableIndex = nullptr;
+    // ---- end consumable resources ----
 
     // ---- pipeline-needs: synced sets (project/DesignSetChildren.cpp) ----
     // Copies the aspects of a master's change (a stand-alone plug-in's: to the same slot) to every copy.
@@ -264,6 +287,8 @@ private:
     void RunInitialisationRule(CEquipment* item, const CString& initRule);
     // Takes connections off the item (and its plug-ins) before it is deleted.
     void ForgetItem(CEquipment* item);
+    // Clears every issue of the item and of its plug-ins at any depth.
+    void ClearItemIssues(int32_t siteId, CEquipment* item);
 
     std::vector<const CEquipment*> m_removing;  // items whose removal is under way
     int m_nAddDepth = 0;                        // nesting of child items being added
