@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,22 @@ constexpr uint64_t kMaxFileLength = 0xFFFFFFFFu;
 
 const wchar_t* const kInvalidFormat = L"Invalid File Format";
 const wchar_t* const kOpenError = L"An error occurred while opening %s (cause %d, error %d).";
+
+// The first c in [p, end), or null. Tags and values are mostly a few dozen
+// bytes: sixteen at a time in registers beats a library call per search.
+inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(char(c));
+    for (int round = 0; round < 4 && end - p >= 16; ++round, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) return p + __builtin_ctz(unsigned(hits));
+    }
+    if (end - p >= 16) return static_cast<const uint8_t*>(std::memchr(p, c, size_t(end - p)));
+#endif
+    for (; p < end; ++p)
+        if (*p == c) return p;
+    return nullptr;
+}
 
 CFileXML::AllocFailureHook& AllocHook() {
     static CFileXML::AllocFailureHook hook;
@@ -327,10 +347,7 @@ bool CFileXML::NextTag(const char* endTag) {
                 p = end;
                 break;
             }
-            const uint8_t* close = open + 1;
-            const uint8_t* near = std::min(end, open + kMaxTag + 2);
-            while (close < near && *close != '>') ++close;
-            if (close == near) close = static_cast<const uint8_t*>(std::memchr(close, '>', size_t(end - close)));
+            const uint8_t* close = FindByte(open + 1, end, '>');
             if (close == nullptr) {
                 p = end;
                 break;
@@ -364,20 +381,13 @@ size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
     const uint8_t* end = m_pBuffer + m_nSize;
     const uint8_t* p = begin;
     for (;;) {
-        // Values are mostly short: look at a few bytes before calling memchr.
-        const uint8_t* near = std::min(end, p + 64);
-        while (p < near && *p != '<') ++p;
-        if (p == near) p = static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
+        p = FindByte(p, end, '<');
         if (p == nullptr) {
             // No close tag: the value runs to the end.
             m_nCursor = m_nSize;
             return size_t(end - begin);
         }
-        if (size_t(end - p) >= nameLength + 2 && p[1] == '/') {
-            size_t k = 0;
-            while (k < nameLength && p[2 + k] == uint8_t(name[k])) ++k;
-            if (k == nameLength) break;
-        }
+        if (size_t(end - p) >= nameLength + 2 && p[1] == '/' && std::memcmp(p + 2, name, nameLength) == 0) break;
         ++p;
     }
     size_t length = size_t(p - begin);

@@ -46,11 +46,12 @@ public:
     // Scanner and raw text
     bool NextTag(const char* endTag = nullptr);
     bool IsTag(const char* name) const {
-        // Inline: every accessor of a record's chain asks this for every tag.
-        // The whole tag: a NUL inside its name never matches the shorter name.
-        const char* tag = m_szTag;
-        while (*tag != 0 && *tag == *name) ++tag, ++name;
-        return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
+        // Inline: every accessor of a record's chain asks this for every tag. A
+        // literal's length folds to a constant, so a tag of another length costs
+        // one compare and one of the same length a fixed-size compare. The whole
+        // tag: a NUL inside its name never matches the shorter name.
+        const size_t length = std::strlen(name);
+        return length == m_nTagLength && std::memcmp(m_szTag, name, length) == 0;
     }
     uint32_t FindCloseTag(const char* name);
     void ReadValue(const char* name);
