@@ -96,6 +96,7 @@ CFileXML::~CFileXML() { FreeBuffer(); }
 void CFileXML::Init(uint32_t flags, int32_t fileType, bool fileBacked) {
     FreeBuffer();
     m_dwFlags = flags;
+    if (IsReading()) KeepFreedHeap();
     m_nFileType = fileType;
     m_nFileVersion = 0;
     m_tFileDate = 0;
@@ -387,7 +388,12 @@ size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
             m_nCursor = m_nSize;
             return size_t(end - begin);
         }
-        if (size_t(end - p) >= nameLength + 2 && p[1] == '/' && std::memcmp(p + 2, name, nameLength) == 0) break;
+        if (size_t(end - p) >= nameLength + 2 && p[1] == '/') {
+            // Names are short: a loop beats a library call.
+            size_t k = 0;
+            while (k < nameLength && p[2 + k] == uint8_t(name[k])) ++k;
+            if (k == nameLength) break;
+        }
         ++p;
     }
     size_t length = size_t(p - begin);

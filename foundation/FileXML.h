@@ -46,12 +46,18 @@ public:
     // Scanner and raw text
     bool NextTag(const char* endTag = nullptr);
     bool IsTag(const char* name) const {
-        // Inline: every accessor of a record's chain asks this for every tag. A
-        // literal's length folds to a constant, so a tag of another length costs
-        // one compare and one of the same length a fixed-size compare. The whole
-        // tag: a NUL inside its name never matches the shorter name.
-        const size_t length = std::strlen(name);
-        return length == m_nTagLength && std::memcmp(m_szTag, name, length) == 0;
+        // Inline: every accessor of a record's chain asks this for every tag.
+        // Where the name's length is known to the compiler, a tag of another
+        // length costs one compare and one of the same length a fixed-size
+        // compare; elsewhere the bytes are walked up to the first difference.
+        // The whole tag: a NUL inside its name never matches the shorter name.
+        if (__builtin_constant_p(std::strlen(name))) {
+            const size_t length = std::strlen(name);
+            return length == m_nTagLength && std::memcmp(m_szTag, name, length) == 0;
+        }
+        const char* tag = m_szTag;
+        while (*tag != 0 && *tag == *name) ++tag, ++name;
+        return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
     }
     uint32_t FindCloseTag(const char* name);
     void ReadValue(const char* name);
