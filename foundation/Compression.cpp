@@ -126,12 +126,6 @@ void ReleaseBlock(uint8_t* block) {
     spare.size = size;
 }
 
-void KeepFreedHeap() {
-    // 64 MB: the records of the largest catalog blocks; more is returned as before.
-    static const bool kept = mallopt(M_TRIM_THRESHOLD, 64 << 20) != 0;
-    (void)kept;
-}
-
 size_t SetMaxInflatedSize(size_t limit) { return g_maxInflated.exchange(limit); }
 size_t GetMaxInflatedSize() { return g_maxInflated.load(); }
 

@@ -28,10 +28,6 @@ int InflateBuffer(const uint8_t* data, size_t size, std::vector<uint8_t>& out, C
 // thread keeps the largest one of a few megabytes for its next inflate, and
 // frees the others. Null is fine.
 void ReleaseBlock(uint8_t* block);
-// Once per process: freed heap memory up to a bound stays with the process
-// instead of going back to the system at every free, so that reading file after
-// file does not fault the same records' memory in again each time.
-void KeepFreedHeap();
 
 // The largest inflated size accepted (4 GiB - 1 by default, the 32-bit size of a
 // buffer); tests lower it. Returns the previous limit.

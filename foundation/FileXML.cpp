@@ -96,7 +96,6 @@ CFileXML::~CFileXML() { FreeBuffer(); }
 void CFileXML::Init(uint32_t flags, int32_t fileType, bool fileBacked) {
     FreeBuffer();
     m_dwFlags = flags;
-    if (IsReading()) KeepFreedHeap();
     m_nFileType = fileType;
     m_nFileVersion = 0;
     m_tFileDate = 0;
