@@ -80,8 +80,41 @@ CFileXML::CFileXML(uint32_t flags, int32_t fileType, const void* source, size_t 
         FailInvalidFormat(false);
         return;
     }
-    SetDownloadedData(source, size);
+    if (source == nullptr || size == 0) {
+        SetDownloadedData(source, size);
+        Start();
+        return;
+    }
+    // The header is read and a compressed body inflated straight from the
+    // caller's bytes; they are copied only where the reader keeps them.
+    m_pBuffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(source));
+    m_nSize = size;
+    m_bBorrowed = true;
+    struct BorrowEnd {
+        CFileXML& file;
+        ~BorrowEnd() {
+            if (!file.m_bBorrowed) return;
+            file.m_bBorrowed = false;  // left by an exception: nothing of the caller's is kept
+            file.m_pBuffer = nullptr;
+            file.m_nSize = file.m_nCursor = 0;
+        }
+    } borrowEnd{*this};
     Start();
+    if (m_bBorrowed) OwnBorrowedBytes();
+}
+
+bool CFileXML::OwnBorrowedBytes() {
+    if (!m_bBorrowed) return true;
+    const uint8_t* source = m_pBuffer;
+    m_bBorrowed = false;
+    m_pBuffer = static_cast<uint8_t*>(std::malloc(m_nSize));
+    if (m_pBuffer == nullptr) {
+        m_nSize = m_nCursor = 0;
+        SetError(L"Memory Realloc Error: not enough memory available for write operation");
+        return false;
+    }
+    std::memcpy(m_pBuffer, source, m_nSize);
+    return true;
 }
 
 CFileXML::CFileXML(uint32_t flags, int32_t fileType, const CString& path) {
@@ -233,27 +266,32 @@ bool CFileXML::Start() {
     if (m_dwFlags & (FXF_NO_PROLOG | FXF_PROLOG_ONLY)) return true;
 
     const size_t bodyLength = m_nSize - m_nTrailerLength - m_nCursor;
-    const uint8_t* body = m_pBuffer + m_nCursor;
+    const size_t bodyOffset = m_nCursor;
     m_nBodyLength = bodyLength;
     m_nCursor = m_nBodyStart = m_nTrailerLength = 0;
-    if (!IsDeflated(body, bodyLength)) {
-        std::memmove(m_pBuffer, body, bodyLength);
+    // The plain body, or a compressed one that does not inflate, stays as the buffer.
+    auto keepBody = [&] {
+        if (!OwnBorrowedBytes()) return false;
+        std::memmove(m_pBuffer, m_pBuffer + bodyOffset, bodyLength);
         m_nSize = bodyLength;
         return true;
-    }
+    };
+    if (!IsDeflated(m_pBuffer + bodyOffset, bodyLength)) return keepBody();
 
     // Inflated where it lies: the plain text replaces the whole buffer.
     uint8_t* inflated = nullptr;
     size_t inflatedLength = 0;
     CString text;
-    if (InflateBuffer(body, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
-        std::memmove(m_pBuffer, body, bodyLength);
-        m_nSize = bodyLength;
+    if (InflateBuffer(m_pBuffer + bodyOffset, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
+        keepBody();
         // The box has been shown; the records are lost, so the caller must know.
         SetError(text);
         return false;
     }
-    ReleaseBlock(m_pBuffer);
+    if (m_bBorrowed)
+        m_bBorrowed = false;
+    else
+        ReleaseBlock(m_pBuffer);
     m_pBuffer = inflated;
     m_nSize = inflatedLength;
     return true;

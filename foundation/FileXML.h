@@ -277,6 +277,9 @@ private:
     void Shrink();
     void FailInvalidFormat(bool showBox);
     bool OpenForRead(const CString& path);
+    // Ends a borrowed start: the caller's bytes are copied into a buffer of the
+    // reader's own. False, with the error set and no buffer, when memory runs out.
+    bool OwnBorrowedBytes();
     bool OpenForWrite(const CString& path);
 
     // Write helpers
@@ -318,5 +321,8 @@ private:
     bool m_bFileBacked = false;
     bool m_bAbandoned = false;  // an allocation was cancelled: the write is given up
     bool m_bClosed = false;
+    // While a memory reader starts: m_pBuffer is the caller's bytes, read only,
+    // until the body is inflated out of them or they are copied.
+    bool m_bBorrowed = false;
     uint32_t m_nCodePage = 65001;
 };

@@ -268,8 +268,8 @@ private:
         std::unordered_set<int32_t> ids;
     } m_syncedMasters;
     bool MayHaveSyncedCopies(int32_t masterId);
-    int m_nAddDepth = 0;                        // nesting of child items being added
-    std::vector<const CEquipment*> m_adding;    // items whose AddEquipment runs (not yet listed)
+    int m_nAddDepth = 0;                      // nesting of child items being added
+    std::vector<const CEquipment*> m_adding;  // items whose AddEquipment runs (not yet listed)
 };
 
 // The number of the item's properties still to be configured (shown ones);
