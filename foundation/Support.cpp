@@ -68,6 +68,20 @@ CString CSupport::GetClientVendorName(int32_t clientId, bool shortForm) {
     return CString();
 }
 
+bool CSupport::DecodeAlignment(uint32_t flags, int& mode, int& decimals) {
+    if ((flags & (0x4 | 0x8 | 0x10)) == 0) return false;
+    static constexpr struct {
+        uint32_t bit;
+        int value;
+    } kModes[] = {{0x4, 0}, {0x8, 1}, {0x10, -1}},
+      kDecimals[] = {{0x20, 1}, {0x40, 2}, {0x80, 3}, {0x100, 0}, {0x200, -1}, {0x400, -2}};
+    for (const auto& entry : kModes)
+        if (flags & entry.bit) mode = entry.value;
+    for (const auto& entry : kDecimals)
+        if (flags & entry.bit) decimals = entry.value;
+    return true;
+}
+
 bool CSupport::IsClientVendor(int32_t clientId, int32_t manufacturerId) {
     switch (clientId) {
         case 101: return manufacturerId == 13 || manufacturerId == 101 || manufacturerId == 0x0CA00002;

@@ -50,6 +50,12 @@ public:
     static CString GetClientVendorName(int32_t clientId, bool shortForm);
     // Whether the manufacturer is one of the client edition's own.
     static bool IsClientVendor(int32_t clientId, int32_t manufacturerId);
+    // A mode and a count of decimals from a flag word: false, both unchanged,
+    // without any of 0x4, 0x8, 0x10; else the mode 0x4 -> 0, 0x8 -> 1,
+    // 0x10 -> -1 and the decimals 0x20 -> 1, 0x40 -> 2, 0x80 -> 3, 0x100 -> 0,
+    // 0x200 -> -1, 0x400 -> -2, the last set bit of each group winning (the
+    // decimals unchanged when none of theirs is set).
+    static bool DecodeAlignment(uint32_t flags, int& mode, int& decimals);
 
     // Labelled entries (kind 1 of GetItemLabel); empty at start.
     CTypedPtrArray<CLabelEntry> m_labelledEntries;

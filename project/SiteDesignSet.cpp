@@ -165,10 +165,11 @@ namespace {
 // so that later checks cannot wipe them.
 void RelinkConnections(CSiteDesignSet& set) {
     CConnectionSnapshot snapshot(set.m_connections);
+    CTopLevelItems items(set);
     for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
         if (!snapshot.IsStored(connection)) continue;
-        if (!connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
+        if (!connection->Relink(&set, true, &items)) set.RemoveConnection(connection, nullptr);
     }
     set.m_strLoadNotes += set.m_strConnectionMessage;
     set.m_strConnectionMessage.Empty();

@@ -232,6 +232,7 @@ public:
     CString m_strConnectionMessage;
     uint8_t m_bQuietCheck = 0;  // a quiet connection check runs
     int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
+    uint32_t m_nRemovalValidations = 0;  // counts connection removals that re-validated their owners
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
     uint8_t m_bBuilderOptions[3] = {};

@@ -864,7 +864,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         // A read adds nothing: conditions name it on every validation.
         if (read) return;
         if (m_nContext == RULE_CONTEXT_DESIGN && m_pDesign) {
-            m_pDesign->AddMiscPart(ReadDouble(value.GetString()), n);
+            m_pDesign->AddMiscPart(n, ReadDouble(value.GetString()));
         } else {
             CSiteDesignSet* set = m_pSite ? m_pSite->m_pDesignSet : (m_pItem ? m_pItem->m_pDesignSet : nullptr);
             if (set) set->AddMiscPartForPart(ReadDouble(value.GetString()), n);
