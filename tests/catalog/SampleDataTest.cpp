@@ -28,6 +28,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/Deployment.h"
+#include "foundation/ErrorMsg.h"
 #include "foundation/FileXML.h"
 #include "foundation/ListHelpers.h"
 #include "foundation/Units.h"
@@ -777,3 +778,37 @@ TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
 }
 
 }  // namespace
+
+// The KS-2024's PoE budget draws on its power supply through the sample's power pool.
+TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
+    OpenSampleSite();
+    CEquipment* ks = m_set->m_equipment[0];
+    ASSERT_EQ(ks->m_nProductId, 0x200001);
+    auto shortages = [&] {
+        std::vector<const CErrorMsg*> found;
+        for (const CErrorMsg* issue : m_set->m_issues)
+            if (issue->m_nKind == ERRORMSG_SHORTAGE) found.push_back(issue);
+        return found;
+    };
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));  // AC 150 W
+    ASSERT_TRUE(ks->FindProperty(6)->SetValue(L"200", false, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    ASSERT_EQ(shortages().size(), 1u);
+    const CErrorMsg* issue = shortages()[0];
+    EXPECT_EQ(issue->m_nEquipmentId, ks->m_nEquipmentId);
+    EXPECT_EQ(issue->m_strMessage.ToUtf8(), "Insufficient power budget  [requires 110 W]");  // 60 + 200 - 150
+    EXPECT_EQ(issue->m_strAdvice.ToUtf8(), "Choose a larger power supply or lower the PoE budget.");
+    EXPECT_EQ(issue->m_nSeverity, 8);
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"2", true, 0, ks));  // AC 400 W
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    EXPECT_EQ(shortages().size(), 1u);
+    ks->m_fNonUtilPer = -1;  // powered off
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+    EXPECT_TRUE(m_boxes.Take().empty());
+}
