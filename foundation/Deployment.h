@@ -2,10 +2,12 @@
 // The deployment settings of a control: what belongs to the installation rather
 // than to a project: the edition, price list and currency at start-up, the
 // project's user images, the exchange rates of the loaded price lists, the
-// quote's line filters and the default display groups. Records of higher
-// floors are held by pointer and made and freed in Deployment.cpp.
+// quote's line filters, the default display groups and the registered add-ins.
+// Records of higher floors are held by pointer and made and freed in
+// Deployment.cpp; the add-ins' list is freed beside its record (control/).
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
@@ -16,6 +18,30 @@ class CFileXML;
 class CGroupDisplay;
 class COrganization;
 class CQuorvelImage;
+class CPluginPoint;
+
+// ---- add-ins ----
+// The add-ins the container registered, owned. Their record and its deletion
+// live beside the add-in host (control/PluginSupport.h and .cpp).
+class CPluginPointList {
+public:
+    CPluginPointList() = default;
+    ~CPluginPointList();
+    CPluginPointList(const CPluginPointList&) = delete;
+    CPluginPointList& operator=(const CPluginPointList&) = delete;
+
+    int Add(CPluginPoint* point) { m_items.push_back(point); return int(m_items.size()) - 1; }
+    int GetSize() const { return int(m_items.size()); }
+    CPluginPoint* GetAt(int i) const { return m_items.at(size_t(i)); }
+    // Deletes every add-in.
+    void RemoveAll();
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
+
+private:
+    std::vector<CPluginPoint*> m_items;
+};
+// ---- end add-ins ----
 
 // Bits of CDeployment::m_dwFlags.
 constexpr uint32_t DEPLOY_NO_CURRENCY_SYMBOL = 0x2;  // money texts without the symbol unless forced
@@ -68,5 +94,7 @@ public:
     CTypedPtrArray<CLineFilter> m_lineFilters;
     CGroupDisplay* m_pGroupDisplays = nullptr;  // owned; see GetGroupDisplays
 
-    // ---- add-ins (the add-in host adds them here) ----
+    // ---- add-ins ----
+    CPluginPointList m_plugins;  // appended by AddPlugin
+    // ---- end add-ins ----
 };

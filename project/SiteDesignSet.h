@@ -7,7 +7,8 @@
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
 // rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
-// PropertyToObjectRules.cpp, PartLineRules.cpp and DesignSetRuleKinds.cpp.
+// PropertyToObjectRules.cpp, PartLineRules.cpp, DesignSetRuleKinds.cpp,
+// ConsumableRules.cpp and PartUsage.cpp.
 
 #include <cstdint>
 #include <vector>
@@ -28,9 +29,12 @@
 
 class CCableParam;
 class CConnectionRule;
+class CConsumable;
+class CConsumableItemIndex;
 class CEquipment;
 class CEquipmentPart;
 class CFileXML;
+class CForwardOnlyRule;
 class CProduct;
 class CPort;
 class CProperty;
@@ -187,12 +191,32 @@ public:
     // One occupied-slot box per design set: cleared by the first refusal, never re-armed.
     bool m_bSlotWarningArmed = true;
     virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
+    // Runs a paste list (a temporary macro rule) for the item; true when it placed anything.
+    virtual bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item);
+    // Allows or declines the add-ons of the item or misc part and its plug-ins;
+    // all deletes kept selections too (rules/PartUsage.cpp).
+    void ClearAddonSelections(CEquipment* item, CMiscPart* miscPart, bool allow, bool all);
     // True when a connection was dropped.
     virtual bool CheckPortTrafficConditions(CEquipment* item);
     virtual void ApplyConsumableRules(int option);
     virtual void CheckConnectionIssues(CEquipment* item, int option);
     int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
+
+    // ---- consumable resources (rules/ConsumableRules.cpp) ----
+    // The item's own balances of the kind (and its plug-ins').
+    void ApplyConsumablePool(int32_t conId, int32_t designFlags, CEquipment* item);
+    // One settling pass for the item and its plug-ins; true when nothing moved
+    // and nothing is pending. Virtual so that a test design set counts passes.
+    virtual bool SettleConsumables(int32_t conId, CEquipment* item);
+    // Sets or clears the shortage issue of each of the item's pools (and its plug-ins').
+    void ReportConsumableShortages(const CConsumable& designPool, CConsumable& scratch, CEquipment* item, int option);
+    int32_t m_nBalancingMode = 0;  // 2 while a capacity is measured
+    // The CONID whose tracked-kind counters are kept; INT32_MIN, no kind, until an owner sets one.
+    int32_t m_nTrackedKind = INT32_MIN;
+    // The items by id while an evaluation settles; none outside one.
+    const CConsumableItemIndex* m_pConsumableIndex = nullptr;
+    // ---- end consumable resources ----
 
     // ---- pipeline-needs: synced sets (project/DesignSetChildren.cpp) ----
     // Copies the aspects of a master's change (a stand-alone plug-in's: to the same slot) to every copy.
@@ -250,6 +274,7 @@ public:
     CString m_strConnectionMessage;
     uint8_t m_bQuietCheck = 0;  // a quiet connection check runs
     int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
+    uint32_t m_nRemovalValidations = 0;  // counts connection removals that re-validated their owners
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
     uint8_t m_bBuilderOptions[3] = {};
@@ -277,6 +302,8 @@ private:
     void ForgetItem(CEquipment* item);
     // Takes the port's connection off it before the port is deleted; the connection forgets that end.
     void ForgetPort(CPort* port);
+    // Clears every issue of the item and of its plug-ins at any depth.
+    void ClearItemIssues(int32_t siteId, CEquipment* item);
 
     std::vector<const CEquipment*> m_removing;  // items whose removal is under way
     int m_nAddDepth = 0;                        // nesting of child items being added

@@ -7,5 +7,4 @@
 
 int CSiteDesignSet::ApplyMacroRules(CEquipment*, uint32_t) { return RULE_RESULT_UNCHANGED; }
 
-void CSiteDesignSet::ApplyConsumableRules(int) {}
-
+bool CSiteDesignSet::ExecutePaste(CForwardOnlyRule*, CEquipment*) { return false; }

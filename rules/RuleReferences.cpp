@@ -13,6 +13,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
+#include "foundation/Deployment.h"
 #include "foundation/TagVal.h"
 #include "platform/base/Time.h"
 #include "pricing/DesignEffort.h"
@@ -403,8 +404,10 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     case KW_BILLTO:
     case KW_SHIPTOLOC:
     case KW_SHIPTOCONT:
-    case KW_CLIENT:  // the deployment settings name no client organisation yet
         object = nullptr;
+        break;
+    case KW_CLIENT:
+        object = theApp.m_pDeployment ? theApp.m_pDeployment->m_pClientOrg : nullptr;
         break;
     case KW_USER:
         // The user's fields read as empty; only whether there is one matters.

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "StoreTestUtil.h"
+#include "catalog/Addon.h"
 #include "catalog/Cable.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Connector.h"
@@ -21,11 +22,15 @@
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductPortType.h"
+#include "catalog/Property.h"
+#include "catalog/SelectorEntry.h"
 #include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/Deployment.h"
+#include "foundation/ErrorMsg.h"
 #include "foundation/FileXML.h"
+#include "foundation/ListHelpers.h"
 #include "foundation/Units.h"
 #include "pricing/DesignEffort.h"
 #include "pricing/PriceCostCache.h"
@@ -38,6 +43,12 @@
 #include "project/VoklaDoc.h"
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
+#include "rules/MetaDataManager.h"
+#include "rules/MetaRule.h"
+#include "foundation/Bitmaps.h"
+#include "pricing/DesignEffort.h"
+#include "project/EquipmentPart.h"
+#include "ui/AddItemDlg.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;
@@ -105,12 +116,15 @@ protected:
         CFileXML file(FXF_READ | FXF_SHARE_READ, 0, m_folder.WFile("halcyrin1.sec"));
         ASSERT_TRUE(file.CheckFileType(FILE_TYPE_INIT_DATA, false, true));
         std::map<std::string, CString> fields;
+        uint32_t flags = 0;
         while (file.NextTag()) {
             CString value;
             for (const char* tag : {"ORGNAME", "PRODNAME", "CACHEURL", "DEPLOYURL"})
                 if (file.ExchangeString(tag, value)) fields[tag] = value;
+            file.ExchangeUInt("FLAGS", flags);
         }
         EXPECT_EQ(fields["PRODNAME"].ToUtf8(), "Halcyrin");
+        SetOptions(flags);  // the sample runs with its own options
         storetest::CopyText(theApp.m_szCacheUrl, 256, fields["CACHEURL"].ToUtf8());
         storetest::CopyText(theApp.m_szDeployUrl, 256, fields["DEPLOYURL"].ToUtf8());
         SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + kSample + "/global"));
@@ -130,17 +144,35 @@ protected:
             if (file.IsTag(tag)) read(file);
     }
 
-    // What the start-up loader reads: listing, meta rules, design rules,
-    // connectors and product types.
+    // What the start-up loader reads: listing, add-ons (with option 0x1000),
+    // meta rules, design rules, connectors and product types; then the tree
+    // as the catalog dialog loads it.
     void LoadStartUpFiles() {
         ReadRecords(false, L"misc/prdlsthcy_1.mod", FILE_TYPE_LISTING, "LISTINGITEM", [&](CFileXML& file) {
             auto* entry = new CProductListing();
             entry->Read(file);
             m_store->m_listing.Add(entry);
         });
-        int metaRules = 0;
-        ReadRecords(false, L"misc/meta_1.mod", FILE_TYPE_META_RULES, "METARULE", [&](CFileXML&) { ++metaRules; });
-        EXPECT_EQ(metaRules, 0);
+        if (theApp.m_dwOptions & 0x1000) {
+            CFileXML file(kDownloadFlags, FILE_TYPE_ADDONS);
+            EXPECT_TRUE(theApp.LoadMiscFile(L"addon_1.mod", file));
+            EXPECT_TRUE(file.CheckFileType(FILE_TYPE_ADDONS, false, true));
+            while (file.NextTag()) {
+                if (!file.IsTag("ADDON")) continue;
+                auto* addon = new CAddon;
+                m_store->m_addons.Add(addon);
+                addon->Read(file);
+            }
+        }
+        // Meta rules that start within the look-ahead are kept; then the status
+        // images and the first refresh.
+        ReadRecords(false, L"misc/meta_1.mod", FILE_TYPE_META_RULES, "METARULE", [&](CFileXML& file) {
+            auto rule = std::make_unique<CMetaRule>();
+            rule->Read(file);
+            if (theApp.m_metaDataManager.IsRuleActive(*rule, true)) m_store->m_metaRules.Add(rule.release());
+        });
+        CreateImageListFromResource(theApp.m_metaDataManager.m_statusImages, 2073, 108, 16, 16, false);
+        theApp.m_metaDataManager.Refresh();
         ReadRecords(true, L"design_0.mod", FILE_TYPE_DESIGN_RULES, "CONSUMABLE", [&](CFileXML& file) {
             auto* pool = new CConsumable();
             pool->Read(file);
@@ -161,9 +193,7 @@ protected:
             ++types;
         });
         EXPECT_GT(types, 0);
-        ReadRecords(false, L"misc/prodlist_1.mod", FILE_TYPE_LISTING, "CATALOGITEM",
-                    [&](CFileXML& file) { m_store->m_catalogRoots.Add(new CCatalogItem(&file)); });
-        for (CCatalogItem* root : m_store->m_catalogRoots) root->ApplyListing(m_store->m_listing);
+        LoadProductCatalog(nullptr);
     }
 
     testsupport::TempDir m_folder;
@@ -295,6 +325,106 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The add-ons and the selector product of the sample agree with the catalog.
+TEST_F(SampleDataTest, AddonsTreeAndSelectorAgreeWithTheCatalog) {
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(theApp.m_dwOptions & 0x1000);
+    LoadStartUpFiles();
+    ASSERT_EQ(m_store->m_addons.GetSize(), 2);
+    std::set<int32_t> listed;
+    for (const CProductListing* entry : m_store->m_listing) listed.insert(entry->m_nProductId);
+    auto indexed = [&](int32_t partId) { return !m_store->GetPartNumber(partId).IsEmpty(); };
+
+    for (CAddon* addon : m_store->m_addons) {
+        EXPECT_GE(uint32_t(addon->m_nAddonId), 0x3FF000u);
+        const auto& leaves = addon->GetLeafCategories(true);
+        EXPECT_GE(leaves.size(), 2u) << addon->m_nAddonId;
+        EXPECT_GT(addon->m_nWidth, 0);
+        for (const CAddonCategory* leaf : leaves) {
+            std::wstring require = leaf->m_strRequire.str();
+            for (size_t at = 0; at < require.size();) {
+                const size_t end = require.find(L',', at);
+                const std::wstring id = require.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+                if (!id.empty()) {
+                    EXPECT_NE(addon->FindCategory(std::stoi(id)), nullptr) << leaf->m_nCatId;
+                }
+                if (end == std::wstring::npos) break;
+                at = end + 1;
+            }
+        }
+        for (const CAddonGroup* group : addon->m_groups) {
+            for (const CAddonPart* part : group->m_parts) {
+                EXPECT_NE(addon->FindCategory(part->m_nCatId), nullptr);
+                int position = -1, parts = 0;
+                CString label;
+                for (const CPart* catalogPart; (catalogPart = part->GetPart(position, label)) != nullptr; ++parts)
+                    EXPECT_TRUE(indexed(catalogPart->m_nPartId)) << catalogPart->m_nPartId;
+                EXPECT_GE(parts, 1) << part->GetPartId();
+            }
+        }
+    }
+    // The support add-on applies to the switches by part id and to the routers by CUSTOM1.
+    const CAddon* support = m_store->FindAddon(0x3FF001);
+    ASSERT_NE(support, nullptr);
+    const CProduct* switch24 = m_store->GetProduct(0x200001, 0);
+    const CProduct* router = m_store->GetProduct(kRouter, 0);
+    ASSERT_TRUE(switch24 && router);
+    EXPECT_EQ(support->FindGroup(switch24->m_nPartId, nullptr), support->m_groups[0]);
+    EXPECT_EQ(support->FindGroup(router->m_nPartId, nullptr), support->m_groups[1]);
+
+    // Every link and configuration of the tree names a listed product.
+    std::vector<const CCatalogItem*> pending(m_store->m_catalogRoots.begin(), m_store->m_catalogRoots.end());
+    int configurations = 0, headings = 0;
+    while (!pending.empty()) {
+        const CCatalogItem* node = pending.back();
+        pending.pop_back();
+        if (node->m_nType == CATALOGITEM_PRODUCT) {
+            EXPECT_TRUE(listed.count(node->m_nLinkId)) << node->m_nLinkId;
+        }
+        if (node->m_nType == CATALOGITEM_HEADING) ++headings;
+        if (node->m_nType == CATALOGITEM_CONFIG) {
+            ++configurations;
+            std::wstring config = node->m_strConfig.str();
+            for (size_t at = 0; (at = config.find(L',', at)) != std::wstring::npos && at + 1 < config.size(); ++at)
+                EXPECT_TRUE(listed.count(std::stoi(config.substr(at + 1)))) << node->m_strConfig.ToUtf8();
+        }
+        for (const CCatalogItem* child : node->m_children) pending.push_back(child);
+    }
+    EXPECT_EQ(configurations, 1);
+    EXPECT_EQ(headings, 2);
+    EXPECT_TRUE(m_store->m_bOpenConfigNodes);
+
+    // The selector product's entries name listed products, known parts and its criteria.
+    CProduct* selector = m_store->GetProduct(0x20000D, 0);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->m_dwProdFlag & 0x20);
+    ASSERT_EQ(selector->m_selectorEntries.GetSize(), 2);
+    for (const CSelectorEntry* entry : selector->m_selectorEntries) {
+        EXPECT_TRUE(listed.count(entry->m_nEntryProd)) << entry->m_nEntryProd;
+        for (int k = 1;; ++k) {
+            const int32_t partId = int32_t(std::wcstol(ExtractColumn(entry->m_strParts, k, L'|', false, false), nullptr, 10));
+            if (partId == 0) break;
+            EXPECT_NE(m_store->GetPart(partId), nullptr) << partId;
+        }
+        for (const CSelectorValue* value : entry->m_values) {
+            const CProperty* criterion = selector->FindProperty(value->m_nPropId);
+            ASSERT_NE(criterion, nullptr) << value->m_nPropId;
+            EXPECT_TRUE(criterion->m_dwPropFlagsDef & PROPFLAG_SELECTOR_CRITERION);
+            EXPECT_FALSE(value->GetDisplayText(criterion).IsEmpty());
+        }
+    }
+    // Choosing 48 ports keeps the 48-port switch only.
+    CProperty* ports = selector->FindProperty(1);
+    ASSERT_NE(ports, nullptr);
+    ports->m_strValue = L"2";
+    std::vector<int32_t> kept;
+    for (const CSelectorEntry* entry : selector->m_selectorEntries)
+        if (entry->MatchesCriteria(selector->m_properties)) kept.push_back(entry->m_nEntryProd);
+    EXPECT_EQ(kept, (std::vector<int32_t>{kLargeSwitch}));
+    ports->m_strValue.Empty();
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 // Both sample price lists load from the deployment folder without a box, and
 // every detail prices a part of the sample part block.
 TEST_F(SampleDataTest, ThePriceListsLoadWithoutABox) {
@@ -417,6 +547,76 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     doc.reset();
     theApp.m_pDoc = nullptr;
     theApp.m_pCurrentCtrl = nullptr;
+}
+
+// The sample's meta rules after the start-up reading, at a time after every sample date.
+TEST_F(SampleDataTest, TheMetaRulesGiveStatusesTextsAndRefusals) {
+    testsupport::FixedClock clock(1798761600);  // 2027-01-01
+    MessageBoxRecorder boxes;
+    LoadStartUpFiles();
+    CMetaDataManager& meta = theApp.m_metaDataManager;
+    ASSERT_EQ(m_store->m_metaRules.GetSize(), 3);
+    EXPECT_EQ(meta.ActiveRules(false).size(), 3u);
+    EXPECT_GT(meta.m_statusImages.GetImageCount(), 100);
+
+    // The transceiver: not available for everyone, pre-release for price list 7.
+    constexpr int32_t kTransceiver = 0x200062;
+    int32_t status = meta.GetItemStatus(META_PLACE_PART, nullptr, kTransceiver, 0, 0, nullptr);
+    EXPECT_EQ(status & META_STATUS_LIFECYCLE, META_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[NA]");
+    auto doc = std::make_unique<CVoklaDoc>();
+    doc->NewProject();
+    theApp.m_pDoc = doc.get();
+    doc->m_pCurrentDesign->m_priceListIds = {7};
+    meta.Refresh();
+    status = meta.GetItemStatus(META_PLACE_PART, nullptr, kTransceiver, 0, 0, nullptr);
+    EXPECT_EQ(status & META_STATUS_LIFECYCLE, META_STATUS_PRE_RELEASE);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[PRE]");
+
+    // The end-of-sale supply, with its note.
+    constexpr int32_t kOldSupply = 0x200053;
+    status = meta.GetItemStatus(META_PLACE_PART, nullptr, kOldSupply, 0, 0, nullptr);
+    EXPECT_EQ(status, META_STATUS_END_OF_SALE);
+    EXPECT_EQ(GetStatusIconIndex(status), 52);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[EOS]");
+    CPart* supply = m_store->GetPart(kOldSupply);
+    ASSERT_NE(supply, nullptr);
+    supply->ApplyMetaData(nullptr, nullptr, false);
+    EXPECT_EQ(supply->m_strDescription.ToUtf8(), "Older AC supply. Replaced by KP-AC150.");
+    EXPECT_EQ(supply->m_strPartNumber, L"KP-AC100");
+    CPart* accessPoint = m_store->GetPart(0x20004A);
+    ASSERT_NE(accessPoint, nullptr);
+    accessPoint->ApplyMetaData(nullptr, nullptr, false);
+    EXPECT_EQ(accessPoint->m_strDescription.ToUtf8(), "KA-200 Indoor Wireless Access Point.");
+
+    // The end-of-life optics: refused as a new choice, offered once chosen or with end of sale shown.
+    CProduct* model = m_store->GetProduct(0x200001, 0);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->m_metaRules.GetSize(), 1);
+    EXPECT_EQ(model->m_metaRules[0]->m_dwFlags & METARULE_INACTIVE, 0u);
+    CSiteDesignSet* set = doc->m_sites[0]->m_pDesignSet;
+    auto* item = new CEquipment(set, model, 1, nullptr);
+    set->m_equipment.Add(item);
+    EXPECT_EQ(meta.GetItemStatus(META_PLACE_OPTION, item, 0x200001, 2, 3, nullptr), META_STATUS_END_OF_LIFE);
+    CProperty* optics = item->FindProperty(2);
+    ASSERT_NE(optics, nullptr);
+    const CPropertyOption* lx = nullptr;
+    for (const CPropertyOption* option : optics->m_options)
+        if (option->m_nOptionId == 3) lx = option;
+    ASSERT_NE(lx, nullptr);
+    EXPECT_FALSE(lx->IsAvailableFor(item, optics, 0));
+    theApp.m_bShowEndOfSale = 1;
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    theApp.m_bShowEndOfSale = 0;
+    optics->m_strCode = L"3";  // already chosen: offered, and the model remembers the acceptance
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    EXPECT_EQ(model->m_bAccepted, 1);
+    optics->m_strCode = L"1";
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    model->m_bAccepted = 0;
+    EXPECT_EQ(boxes.Count(), 0u);
+    doc.reset();
+    theApp.m_pDoc = nullptr;
 }
 
 // Connections over the sample catalog: a site of the sample project with the
@@ -550,6 +750,40 @@ TEST_F(SampleConnections, WritesTheConnectionsProject) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// A connection naming a port its item no longer has is dropped on opening,
+// and its line is shown in the load notes; the others are kept.
+TEST_F(SampleConnections, AConnectionWhosePortWentIsRemovedOnLoad) {
+    OpenSampleSite();
+    CEquipment* small = m_set->FindEquipmentById(1, false);
+    CEquipment* large = Add(kLargeSwitch);
+    ASSERT_NE(Connect(small, 1, large, 1, 10), nullptr);
+    CConnection* lost = Connect(small, 2, large, 2, 10);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(lost->m_pItemB, large);
+    const int32_t largeId = large->m_nEquipmentId;
+    // As a file written before the catalog dropped the port: the port no longer exists.
+    lost->m_pPortB->ClearConnection();
+    lost->m_nPortIdB = 999;
+    const std::string saved = m_dir.File("lost.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    m_boxes.Answer(IDYES);
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    const std::vector<MessageBoxRequest> boxes = m_boxes.Take();
+    ASSERT_EQ(boxes.size(), 2u);  // the question about connections, then the load notes
+    CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+    CEquipment* reopened = set->FindEquipmentById(1, false);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(boxes[1].text.ToUtf8(), "   - unable to restore connection between " + reopened->BuildLabel(0).ToUtf8() +
+                                          " [" + reopened->FindPort(2, true)->GetDisplayLabel(0).ToUtf8() + "] and " +
+                                          set->FindEquipmentById(largeId, false)->BuildLabel(0).ToUtf8() +
+                                          "\n");
+    EXPECT_EQ(boxes[1].style, uint32_t(MB_OK));
+    ASSERT_EQ(set->m_connections.GetSize(true), 1);
+    EXPECT_FALSE(reopened->FindPort(2, true)->m_bConnected);
+    EXPECT_TRUE(reopened->FindPort(1, true)->m_bConnected);
+    EXPECT_EQ(set->m_strLoadNotes.ToUtf8(), "");  // shown once, then emptied
+}
+
 // Saves the sample project again through the control's own save with both
 // sample price lists; with HALCYRIN_WRITE_SAMPLE=1 the saved file becomes
 // data/sample/projects/sample.qzf.
@@ -625,3 +859,37 @@ TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
 }
 
 }  // namespace
+
+// The KS-2024's PoE budget draws on its power supply through the sample's power pool.
+TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
+    OpenSampleSite();
+    CEquipment* ks = m_set->m_equipment[0];
+    ASSERT_EQ(ks->m_nProductId, 0x200001);
+    auto shortages = [&] {
+        std::vector<const CErrorMsg*> found;
+        for (const CErrorMsg* issue : m_set->m_issues)
+            if (issue->m_nKind == ERRORMSG_SHORTAGE) found.push_back(issue);
+        return found;
+    };
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));  // AC 150 W
+    ASSERT_TRUE(ks->FindProperty(6)->SetValue(L"200", false, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    ASSERT_EQ(shortages().size(), 1u);
+    const CErrorMsg* issue = shortages()[0];
+    EXPECT_EQ(issue->m_nEquipmentId, ks->m_nEquipmentId);
+    EXPECT_EQ(issue->m_strMessage.ToUtf8(), "Insufficient power budget  [requires 110 W]");  // 60 + 200 - 150
+    EXPECT_EQ(issue->m_strAdvice.ToUtf8(), "Choose a larger power supply or lower the PoE budget.");
+    EXPECT_EQ(issue->m_nSeverity, 8);
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"2", true, 0, ks));  // AC 400 W
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    EXPECT_EQ(shortages().size(), 1u);
+    ks->m_fNonUtilPer = -1;  // powered off
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+    EXPECT_TRUE(m_boxes.Take().empty());
+}

@@ -36,7 +36,7 @@ namespace {
 
 constexpr int32_t kUserItem = 9;
 constexpr int32_t kPorted = 600;  // ports 1-2 type 1 group 1, 3-4 type 2 group 2, 5-6 type 3 group 3
-constexpr int32_t kParted = 601;  // PARTID 2097153
+constexpr int32_t kParted = 601;  // no part of its own
 
 std::string U(const CString& text) { return text.ToUtf8(); }
 
@@ -364,7 +364,7 @@ TEST_F(ObjectRulesTest, ToFromRulesRunByRestrictWithTheirTextsSwappedInReverse) 
     // A fixed condition that fails keeps the rule out.
     item->m_pModel->m_forwardReverseRules.RemoveAll();
     add(FORREV_BOTH, L"$TRUE$", L"($PROP5$=\"x\")");
-    item->m_pModel->m_forwardReverseRules[0]->m_strFixCondition = L"$FALSE$";
+    item->m_pModel->m_forwardReverseRules[0]->m_strFixCondition = L"\"a\"=\"b\"";
     EXPECT_EQ(m_set->CSiteDesignSet::ApplyPropertyToFromObjectRules(item, 1), RULE_RESULT_UNCHANGED);
     EXPECT_EQ(U(item->GetPropertyText(5, false)), "");
 }
@@ -451,7 +451,7 @@ TEST_F(SubPartTest, QuantitiesFollowTheRuleAndSubPartFlags) {
 TEST_F(SubPartTest, RulesOfAnotherSubItemAndFalseConditionsAreIgnored) {
     CProductSubPart& subPart = SubPart(2097160, 1);
     AddRule(subPart, L"5", 0, 0x10001);  // sub-item 1
-    AddRule(subPart, L"7", 0, 2, L"$FALSE$");
+    AddRule(subPart, L"7", 0, 2, L"\"a\"=\"b\"");
     AddRule(subPart, L"2", 0, 3);
     Apply();
     ASSERT_EQ(m_item->m_partLines.GetSize(), 1);
@@ -527,7 +527,7 @@ TEST_F(ObjectRulesTest, PartNumberFragmentsByPositionTheLaterHoldingRuleWins) {
     };
     add(1, L"$TRUE$", L"KS-", L"Switch ");
     add(1, L"$TRUE$", L"KX-", L"Router ");
-    add(2, L"$FALSE$", L"NO", L"no");
+    add(2, L"\"a\"=\"b\"", L"NO", L"no");
     add(3, L"$TRUE$", L"$PROP1$", L"$PROP1$ ports", 0x1);
     EXPECT_FALSE(m_set->BuildPartNumber(item));
     EXPECT_EQ(U(item->m_strPartNumber), "KX-48");
@@ -620,3 +620,4 @@ TEST_F(DesignViewTest, TheOriginIsTheAttachedViewsOrNone) {
 }
 
 }  // namespace
+

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "project/SiteDesignSet.h"
+#include "rules/ForwardOnlyRule.h"
 
 class CTestDesignSet : public CSiteDesignSet {
 public:
@@ -123,6 +124,18 @@ public:
         else
             CSiteDesignSet::ApplySubPartRules(item);
     }
+    // Every paste run: the rule's flag word and list (the rule goes afterwards).
+    struct Paste {
+        CEquipment* item = nullptr;
+        int32_t pluginId = 0;
+        uint32_t flags = 0;
+        std::wstring list;
+    };
+    std::vector<Paste> m_pastes;
+    bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item) override {
+        m_pastes.push_back({item, rule->m_nPluginId, rule->m_dwFlags, rule->m_strInitConfig.GetString()});
+        return CSiteDesignSet::ExecutePaste(rule, item);
+    }
     int ApplyMacroRules(CEquipment* item, uint32_t flags) override {
         m_pipelineCalls.push_back({"Macro", item, flags});
         return m_macro ? m_macro(item, flags) : CSiteDesignSet::ApplyMacroRules(item, flags);
@@ -134,6 +147,17 @@ public:
     void ApplyConsumableRules(int option) override {
         m_pipelineCalls.push_back({"Consumable", nullptr, option});
         CSiteDesignSet::ApplyConsumableRules(option);
+    }
+    // Settling passes: the item of every SettleConsumables call, in order.
+    std::vector<CEquipment*> m_settlePasses;
+    bool SettleConsumables(int32_t conId, CEquipment* item) override {
+        m_settlePasses.push_back(item);
+        return CSiteDesignSet::SettleConsumables(conId, item);
+    }
+    int CountSettlePasses(const CEquipment* item) const {
+        int n = 0;
+        for (const CEquipment* settled : m_settlePasses) n += settled == item ? 1 : 0;
+        return n;
     }
     void CheckConnectionIssues(CEquipment* item, int option) override {
         m_pipelineCalls.push_back({"ConnectionIssues", item, option});
