@@ -11,6 +11,7 @@
 #include "foundation/CurrentControl.h"
 #include "platform/com/OleControl.h"
 
+class CEquipment;
 class CSite;
 class CSupport;
 class CDeployment;
@@ -76,6 +77,8 @@ public:
     // remembers the site until the control's views exist.
     void SetCurrentSite(CSite* site) override;
     CSite* m_pCurrentSite = nullptr;
+    // Refills the product list, selecting the equipment; nothing until the list exists.
+    void FillProductList(CEquipment* select, bool keepScroll) { (void)select, (void)keepScroll; }
     // ---- end document ----
 
     // ---- pipeline: what the rule pipeline reaches ----

@@ -550,8 +550,4 @@ void CSiteDesignSet::SetMounting(CEquipment* item, int32_t value, bool reapply) 
     if (reapply) ApplyPropertyChange(item, item->FindProperty(SYSPROP_MOUNTING), nullptr, VALIDATE_FULL);
 }
 
-bool GetDesignViewOrigin(const CSite*, CPoint& origin) {
-    // The site's design view comes with the views.
-    origin = CPoint();
-    return false;
-}
+

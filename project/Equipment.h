@@ -30,6 +30,7 @@
 class CBitmap;
 class CChassisView;
 class CConnection;
+class CLineItem;
 class CProduct;
 class CSiteDesignSet;
 
@@ -226,6 +227,8 @@ public:
     std::vector<CObject*> m_ruleObjects;  // not owned
     std::vector<CObject*> m_lineItems;    // not owned
     CTypedPtrArray<CEquipmentPart> m_partLines;
+    // The item's own quote line as the sub-part rules last built it; owned.
+    CLineItem* m_pPartLineItem = nullptr;
     CTypedPtrArray<CRuleGroupState> m_ruleGroups;
     CValueArray m_consumablesProvided;
     CValueArray m_consumablesUsed;

@@ -99,5 +99,5 @@ public:
     CSiteDesignSet* m_pDesignSet = nullptr;
 };
 
-// The origin of the site's design view; false when it has none.
+// The origin of the site's design view; false when it has none (ui/SiteDesignView.cpp).
 bool GetDesignViewOrigin(const CSite* site, CPoint& origin);

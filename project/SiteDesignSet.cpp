@@ -324,7 +324,6 @@ void CSiteDesignSet::InvalidateLineItems(CEquipment*) {
 
 bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
 
-void CSiteDesignSet::BuildGenericPorts(CEquipment*, bool) {}
 
 double CSiteDesignSet::ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options) {
     if (item == nullptr) return quantity;

@@ -7,7 +7,8 @@
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
 // rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
-// DesignSetRuleKinds.cpp, ConsumableRules.cpp and PartUsage.cpp.
+// PropertyToObjectRules.cpp, PartLineRules.cpp, DesignSetRuleKinds.cpp,
+// ConsumableRules.cpp and PartUsage.cpp.
 
 #include <cstdint>
 #include <unordered_set>
@@ -32,6 +33,7 @@ class CConnectionRule;
 class CConsumable;
 class CConsumableItemIndex;
 class CEquipment;
+class CEquipmentPart;
 class CFileXML;
 class CForwardOnlyRule;
 class CProduct;
@@ -158,7 +160,8 @@ public:
     // (this block belongs to the rule-pipeline work; others only call these)
     // Entry of the grid, paste, advisor and automation changes (COMMIT_* flags);
     // the result of the property change, 0 when none was applied.
-    int CommitChange(uint32_t flags, const CString& change, CEquipment* item, CProperty* property, uint32_t* other);
+    virtual int CommitChange(uint32_t flags, const CString& change, CEquipment* item, CProperty* property,
+                             uint32_t* other);
     // other: the flag word of the record that asked, or none. 1 changed, 0 unchanged, -1 refused or failed.
     virtual int ApplyPropertyChange(CEquipment* item, CProperty* property, uint32_t* other, uint32_t flags);
     // Runs the steps until the item is stable; 0 when the request was only recorded.
@@ -174,10 +177,27 @@ public:
     // 1 changed, 0 unchanged, -1 (pass 0) limits violated with stop.
     int ApplyInterPropertyRules(CEquipment* item, int pass, uint32_t flags);
     virtual void ApplyDomainRestriction(CEquipment* item, int32_t key);
-    // The later rule kinds (rules/DesignSetRuleKinds.cpp); virtual so that a test design set scripts them.
+    // The later rule kinds; virtual so that a test design set scripts them.
+    // rules/PropertyToObjectRules.cpp: 1 when plug-ins or child objects were placed
+    // (or for products 9 and 10), -1 when a slot removal or a placement failed with stop.
     virtual int ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags);
+    // False when the occupied slot must stay; the first refusal of the design set shows a box.
+    bool DisableSlotPort(CPort* port);
+    // rules/PartLineRules.cpp.
     virtual int ApplyPropertyToFromObjectRules(CEquipment* item, int direction);  // 1 forward, 2 reverse
+    // Rebuilds the item's part lines.
     virtual void ApplySubPartRules(CEquipment* item);
+    // Writes the line at the index; at the end of the list a new line is appended.
+    void SetPartLine(CEquipment* item, int index, const CEquipmentPart& line);
+    // The item's part number and description from the PARTNUM rules; always false.
+    bool BuildPartNumber(CEquipment* item);
+    // The quote lines of one item appended to the list (the list owns them); nothing yet.
+    virtual void AddEquipmentLineItems(CEquipment* item, CEquipment* parentItem, CTypedPtrArray<CLineItem>& list,
+                                       bool isPlugin, bool forQuote);
+    // Set while the sub-part rules build one item's lines into their own list.
+    uint8_t m_bSubPartEvaluation = 0;
+    // One occupied-slot box per design set: cleared by the first refusal, never re-armed.
+    bool m_bSlotWarningArmed = true;
     virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
     // Runs a paste list (a temporary macro rule) for the item; true when it placed anything.
     virtual bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item);
@@ -240,7 +260,7 @@ public:
     // ---- end connections ----
 
     // ---- project file: members the EQUIPMENT reader needs (later work) ----
-    // Generic ports of product 9; nothing yet.
+    // Ports of a user-defined item from its count properties (rules/PropertyToObjectRules.cpp).
     virtual void BuildGenericPorts(CEquipment* item, bool onlyWithoutPorts);
     // Places a quantity of a part on the item's settings (OPTACC_* options); returns what is left.
     virtual double ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options);
@@ -288,6 +308,8 @@ private:
     void RunInitialisationRule(CEquipment* item, const CString& initRule);
     // Takes connections off the item (and its plug-ins) before it is deleted.
     void ForgetItem(CEquipment* item);
+    // Takes the port's connection off it before the port is deleted; the connection forgets that end.
+    void ForgetPort(CPort* port);
     // Clears every issue of the item and of its plug-ins at any depth.
     void ClearItemIssues(int32_t siteId, CEquipment* item);
 

@@ -58,14 +58,7 @@ protected:
         SiteFixture::SetUp();
         testsupport::ListStoreProducts(*m_store);
         // Slot traffics carry a slot signal (core signal flag 0x1), as the connection check asks.
-        auto* core = new CSignalCore;
-        core->m_nCoreId = kSlotCoreSignal;
-        core->m_nFlags = 0x1;
-        m_store->m_coreSignals.Add(core);
-        auto* signal = new CSignalPort;
-        signal->m_nPortSigId = kSlotPortSignal;
-        signal->m_nCoreId = kSlotCoreSignal;
-        m_store->m_portSignals.Add(signal);
+        testsupport::AddSlotSignal(*m_store, kSlotCoreSignal, kSlotPortSignal);
         OpenDocument();
         UseSite(new CSite(&CTestDesignSet::Make));
         m_site->m_nSiteId = 1;

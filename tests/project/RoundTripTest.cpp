@@ -17,6 +17,7 @@
 #include "foundation/FileXML.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Time.h"
+#include "rules/PipelineFlags.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/Layer.h"
@@ -74,6 +75,8 @@ protected:
         theApp.m_pCurrentCtrl = &m_ctrl;
         // The fixture's own document is replaced by the project under test.
         testsupport::ListStoreProducts(*m_store);
+        // The chassis's slot 1 and the card's edge carry a slot signal (core signal flag 0x1).
+        testsupport::AddSlotSignal(*m_store, 7001, 7101);
         m_doc->Clear();
         m_site = nullptr;
         m_set = nullptr;
@@ -144,8 +147,12 @@ protected:
         racked->m_fSvPositionY = 2.25;
         CEquipment* chassis = set->AddEquipment(Model(equiptest::kSwitch), nullptr, 0, 0, 0, nullptr, 0, CString());
         ASSERT_NE(chassis, nullptr);
+        // The chassis's plug-in rule slots the card into slot 1 on every validation, so it survives the reopen.
+        chassis->SetPropertyById(7, L"carded", CString());
         ASSERT_NE(set->AddEquipment(Model(equiptest::kPlugin), chassis, ADDEQUIP_PLUGIN, 0, 0, nullptr, 0, CString()),
                   nullptr);
+        set->ValidateEquipment(chassis, nullptr, VALIDATE_FULL);
+        ASSERT_EQ(chassis->m_plugins.GetSize(), 1);
         // Two wifi data sets (2.4 and 5 GHz) of the access point's part give it two radios;
         // a reopened item takes its part again from the catalog.
         CPart* apPart = m_store->GetPart(Model(equiptest::kAccessPoint)->m_nPartId);

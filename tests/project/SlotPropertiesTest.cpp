@@ -196,30 +196,34 @@ TEST_F(SlotPropertiesTest, ALinkedSlotsCardCopiesTheSourceCard) {
     testsupport::MessageBoxRecorder boxes;
     CEquipment* source = Seat(m_chassis, kCard, 40, 1);
     CEquipment* target = Seat(m_chassis, kCard, 41, 2);
-    source->SetPropertyById(6, L"alpha", CString());
+    source->SetPropertyById(7, L"alpha", CString());
     Slot(2)->m_nSyncPropId = 101;
 
     // Same value: only the card's configuration is copied.
     m_chassis->PropagateLinkedProperty(Slot(2), nullptr, 0, false);
-    EXPECT_EQ(U(target->GetPropertyText(6, false)), "alpha");
+    EXPECT_EQ(U(target->GetPropertyText(7, false)), "alpha");
     EXPECT_EQ(U(Slot(2)->m_strValue), "none");
 
     // A new value is taken and the chassis validated; the card is copied again.
-    source->SetPropertyById(6, L"beta", CString());
+    source->SetPropertyById(7, L"beta", CString());
     ASSERT_TRUE(Slot(1)->SetValue(L"1", true, 0, m_chassis));
     const int before = m_set->CountValidations(m_chassis->m_nEquipmentId);
     m_chassis->PropagateLinkedProperty(Slot(2), nullptr, 0, false);
     EXPECT_EQ(U(Slot(2)->m_strValue), "Line card");
     EXPECT_EQ(m_set->CountValidations(m_chassis->m_nEquipmentId), before + 1);
-    EXPECT_EQ(U(target->GetPropertyText(6, false)), "beta");
+    EXPECT_EQ(U(target->GetPropertyText(7, false)), "beta");
 
     // From the source's side.
     CEquipment::LinkSlot(Port(m_chassis, 1), source, Port(source, 1), 0);
     CEquipment::LinkSlot(Port(m_chassis, 2), target, Port(target, 1), 0);
-    source->SetPropertyById(6, L"gamma", CString());
+    source->SetPropertyById(7, L"gamma", CString());
     ASSERT_TRUE(Slot(1)->SetValue(L"2", true, 0, m_chassis));
     m_chassis->PropagateLinkedProperty(nullptr, Slot(1), 0, false);
     EXPECT_EQ(U(Slot(2)->m_strValue), "Bond card");
+    // The line cards went with their options; each slot holds a bond card now.
+    target = Port(m_chassis, 2)->m_pPlugin;
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->m_nProductId, kBondCard);
 
     // The removal opens the linked slot's card.
     CEquipment::LinkSlot(Port(m_chassis, 2), target, Port(target, 1), 0);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "../catalog/StoreTestUtil.h"
 #include "catalog/Product.h"
@@ -49,9 +50,11 @@ inline std::string PipelineStoreRoot() { return testsupport::TestDataPath("rules
 
 class PipelineFixture : public testsupport::SiteFixture<storetest::StoreFixture, CTestDesignSet> {
 protected:
+    // The data folder of the fixture products.
+    explicit PipelineFixture(std::string root = PipelineStoreRoot()) : m_root(std::move(root)) {}
     void SetUp() override {
         SiteFixture::SetUp();
-        UseRoot(PipelineStoreRoot(), testsupport::TestDataPath(""));
+        UseRoot(m_root, testsupport::TestDataPath(""));
         testsupport::SkipPhysicalLayer(*m_store);
         OpenDocument();
         auto* site = new CSite(&CTestDesignSet::Make);
@@ -80,6 +83,7 @@ protected:
             if (issue && issue->m_nEquipmentId == item->m_nEquipmentId && issue->m_nKind == ERRORMSG_INCOMPLETE) ++n;
         return n;
     }
+    const std::string m_root;
 };
 
 }  // namespace pipelinetest

@@ -13,6 +13,7 @@
 
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
+#include "catalog/Signal.h"
 #include "control/HalcyrinApp.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -47,6 +48,19 @@ void ListStoreProducts(CProductSpecSet& store);
 // Nothing of the physical layer is needed: marks it loaded so that it is never fetched.
 inline void SkipPhysicalLayer(CProductSpecSet& store) {
     store.m_bSignalsLoaded = store.m_bCableTypesLoaded = store.m_bConnectorsLoaded = 1;
+}
+
+// A port signal on a core signal with flag 0x1, as the connection check asks of
+// the traffics that link a slot and a plug-in.
+inline void AddSlotSignal(CProductSpecSet& store, int32_t coreId, int32_t portSignalId) {
+    auto* core = new CSignalCore;
+    core->m_nCoreId = coreId;
+    core->m_nFlags = 0x1;
+    store.m_coreSignals.Add(core);
+    auto* signal = new CSignalPort;
+    signal->m_nPortSigId = portSignalId;
+    signal->m_nCoreId = coreId;
+    store.m_portSignals.Add(signal);
 }
 
 // A catalog store of manufacturer 1 holding a fixture folder's catalog, without

@@ -34,6 +34,21 @@ public:
     std::vector<CEquipment*> m_propertyChanges;  // ApplyPropertyChange
     std::function<int(CEquipment*, CProperty*, uint32_t)> m_applyPropertyChange;
 
+    // Every commit asked for; a script, when set, takes the real member's place.
+    struct Commit {
+        uint32_t flags = 0;
+        std::wstring change;
+        CEquipment* item = nullptr;
+        CProperty* property = nullptr;
+    };
+    std::vector<Commit> m_commits;
+    std::function<int(uint32_t, CEquipment*, CProperty*)> m_commit;
+    int CommitChange(uint32_t flags, const CString& change, CEquipment* item, CProperty* property,
+                     uint32_t* other) override {
+        m_commits.push_back({flags, change.GetString(), item, property});
+        return m_commit ? m_commit(flags, item, property) : CSiteDesignSet::CommitChange(flags, change, item, property, other);
+    }
+
     int ValidateEquipment(CEquipment* item, CProperty* changed, uint32_t flags) override {
         m_validations.push_back({item ? item->m_nEquipmentId : 0, flags, m_ruleLogic.m_strRuleKind.GetString()});
         return m_validate ? m_validate(item, changed, flags) : CSiteDesignSet::ValidateEquipment(item, changed, flags);
