@@ -314,15 +314,12 @@ void CProductSpecSet::ReadRules(CFileXML& file, CProduct* product, bool firstOfP
                 if (candidate->m_nIssueId == scratchIssue.m_nIssueId) issue = candidate;
             if (issue == nullptr) {
                 issue = new CCompatibilityIssue(scratchIssue);
-                delete issue->m_pSideA;
-                delete issue->m_pSideB;
-                issue->m_pSideA = issue->m_pSideB = nullptr;
+                issue->m_pSideA = nullptr;
+                issue->m_pSideB = nullptr;
                 m_issues.Add(issue);
             }
             // A later member of a side replaces the earlier one.
-            CCompatibilityIssueMember*& side = member->m_nSideId == 1 ? issue->m_pSideA : issue->m_pSideB;
-            delete side;
-            side = member.release();
+            issue->SetSide(member.release());
         }
     }
 }
