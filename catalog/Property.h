@@ -10,6 +10,7 @@
 #include "catalog/ItemTextCache.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -79,12 +80,19 @@ int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode);
 
 class CProperty;
 
-class CPropertyOption : public CObject {
+// What an option holds for the user interface: its text cache and buttons.
+struct CPropertyOptionControls {
+    CItemTextCache m_textCache;
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};  // not owned
+};
+
+// A copy takes the fields and the enabled and excluded marks; the text cache
+// and the buttons start afresh.
+class CPropertyOption : public CObject, public CNotCopied<CPropertyOptionControls> {
     DECLARE_DYNAMIC(CPropertyOption)
 public:
     CPropertyOption() = default;
-    // Run-time marks, caches and buttons start afresh.
-    CPropertyOption(const CPropertyOption& other);
+    CPropertyOption(const CPropertyOption& other) = default;
     CPropertyOption& operator=(const CPropertyOption&) = delete;
     ~CPropertyOption() override = default;
 
@@ -109,8 +117,6 @@ public:
     uint8_t m_bEnabled = 1;
     uint8_t m_bExcluded = 0;
     int32_t m_nMetaStatus = 0;
-    CItemTextCache m_textCache;
-    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};  // not owned
     int32_t m_nValue1 = 0;
     int32_t m_nValue2 = 0;
 
@@ -148,7 +154,8 @@ public:
     };
 
     COptionList() = default;
-    COptionList(const COptionList&) = delete;
+    // As CopyFrom: sharing where the source allows it.
+    COptionList(const COptionList& other) { CopyFrom(other); }
     COptionList& operator=(const COptionList&) = delete;
     COptionList& operator=(Array&& options);
 
@@ -207,11 +214,19 @@ public:
     uint64_t m_qwFilters = 0;
 };
 
-class CProperty : public CObject {
+// A property's buttons and five run-time values.
+struct CPropertyControls {
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};
+    int32_t m_nRunTime[5] = {};
+};
+
+// A copy takes every field, the label cache and the options (shared where the
+// definition allows it); the buttons and run-time values start afresh.
+class CProperty : public CObject, public CNotCopied<CPropertyControls> {
     DECLARE_DYNAMIC(CProperty)
 public:
     CProperty() = default;
-    CProperty(const CProperty& other);
+    CProperty(const CProperty& other) = default;
     CProperty& operator=(const CProperty&) = delete;
     ~CProperty() override = default;
 
@@ -252,9 +267,7 @@ public:
 
     void SetOptionAsValue(const CPropertyOption& option);
 
-    // Run-time fields (buttons and the five values are not copied).
-    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};
-    int32_t m_nRunTime[5] = {};
+    // Run-time fields.
     int32_t m_nViewValue1 = 0;
     int32_t m_nViewValue2 = 0;
     uint8_t m_bReady = 1;
