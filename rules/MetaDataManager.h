@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/base/String.h"
+#include "platform/draw/ImageList.h"
 
 class CEquipment;
 class CMetaRule;
@@ -51,4 +52,6 @@ public:
                             int count);
 
     int32_t m_nAudience = 32;
+    // Status and panel icons; empty until the listing load makes them.
+    CImageList m_statusImages;
 };
