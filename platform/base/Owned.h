@@ -6,6 +6,7 @@
 // `delete` of one does not compile (it owns its object).
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 #include "platform/base/Array.h"
@@ -33,10 +34,14 @@ template <class T, class Copy>
 class COwnedPtrBase {
 public:
     COwnedPtrBase() = default;
-    COwnedPtrBase(const COwnedPtrBase& other) {
+    COwnedPtrBase(const COwnedPtrBase& other)
+        requires(Copy::kCopyable)
+    {
         if constexpr (Copy::kClones) reset(Copy::Of(other.m_p));
     }
-    COwnedPtrBase& operator=(const COwnedPtrBase& other) {
+    COwnedPtrBase& operator=(const COwnedPtrBase& other)
+        requires(Copy::kCopyable)
+    {
         if (this == &other) return *this;
         if constexpr (Copy::kClones) reset(Copy::Of(other.m_p));
         else Take(COwnedPtrBase());
@@ -74,6 +79,12 @@ public:
 
     T* get() const { return m_p; }
     operator T*() const { return m_p; }
+    // static_cast to a derived class, as on the raw pointer.
+    template <class D>
+        requires(std::is_base_of_v<T, D> && !std::is_same_v<T, D>)
+    explicit operator D*() const {
+        return static_cast<D*>(m_p);
+    }
     // A second pointer conversion makes `delete ptr` ambiguous, so it does not compile.
     operator const volatile T*() const = delete;
     explicit operator bool() const { return m_p != nullptr; }
@@ -99,11 +110,17 @@ private:
 };
 
 struct CopyByClone {
+    static constexpr bool kCopyable = true;
     static constexpr bool kClones = true;
     template <class T>
     static T* Of(const T* p) { return p ? new T(*p) : nullptr; }
 };
 struct CopyAsNone {
+    static constexpr bool kCopyable = true;
+    static constexpr bool kClones = false;
+};
+struct CopyRefused {
+    static constexpr bool kCopyable = false;
     static constexpr bool kClones = false;
 };
 
@@ -113,6 +130,9 @@ using CClonePtr = COwnedPtrBase<T, CopyByClone>;
 // Owned; a copy of the owner starts without it (a cache made on demand).
 template <class T>
 using CCachePtr = COwnedPtrBase<T, CopyAsNone>;
+// Owned by a record that is not copied.
+template <class T>
+using COwnedPtr = COwnedPtrBase<T, CopyRefused>;
 
 // The run-time part of a record, declared as a struct of fields with their
 // initial values. A copy of the record starts with those values, and an
