@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalog/ProductFlags.h"
+#include "project/PropertyIds.h"
 
 // EQUIPFLAGS.
 constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
@@ -131,7 +132,6 @@ constexpr uint32_t ATTR_HEAT = 0x10001;
 constexpr uint32_t ATTR_WEIGHT_SHIP = 0x10002;
 constexpr uint32_t ATTR_WEIGHT_INSTALLED = 0x10003;
 constexpr uint32_t ATTR_MAX_LOAD = 0x10004;
-constexpr int32_t PROPERTYID_MAX_LOAD = 65540;
 constexpr double kWattsToBtuPerHour = 3.41214163313;
 constexpr double kKilogramsPerPound = 0.45359237;
 

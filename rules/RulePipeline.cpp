@@ -199,7 +199,7 @@ int CSiteDesignSet::ApplyPropertyChange(CEquipment* item, CProperty* property, u
                     members.push_back(e->m_nEquipmentId);
             for (int32_t memberId : members)
                 if (CEquipment* member = FindTopLevel(*this, memberId))
-                    ValidateEquipment(member, nullptr, VALIDATE_RECHECK);
+                    ValidateEquipment(member, nullptr, VALIDATE_STOP_ON_FAILURE);
         }
         RunDesignChecks(0, 0, item);
     }
