@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/ItemTextCache.h"
+#include "catalog/PropertyFlags.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
 #include "platform/base/Owned.h"
@@ -23,55 +24,6 @@ constexpr int32_t PROPTYPE_LIST = 1;
 constexpr int32_t PROPTYPE_INTEGER = 3;
 constexpr int32_t PROPTYPE_DECIMAL = 4;
 constexpr int32_t PROPTYPE_BOOLEAN = 9;
-
-// PROPFLAGSDEF / PROPFLAGSCUR bits.
-constexpr uint32_t PROPFLAG_HIDDEN = 0x1;
-constexpr uint32_t PROPFLAG_READONLY = 0x2;
-constexpr uint32_t PROPFLAG_REQUIRED = 0x4;
-constexpr uint32_t PROPFLAG_FIXED_VALUE = 0x8;
-constexpr uint32_t PROPFLAG_QUANTITY_MODE = 0x20;
-constexpr uint32_t PROPFLAG_GRID_40 = 0x40;
-constexpr uint32_t PROPFLAG_CONVERT_UNITS = 0x80;
-constexpr uint32_t PROPFLAG_EXPANDED = 0x100;
-constexpr uint32_t PROPFLAG_STATE_IMAGE = 0x400;
-constexpr uint32_t PROPFLAG_BUTTON_SECOND_KIND = 0x4000;
-constexpr uint32_t PROPFLAG_GRID_8000 = 0x8000;
-constexpr uint32_t PROPFLAG_GRID_100000 = 0x100000;
-constexpr uint32_t PROPFLAG_GRID_200000 = 0x200000;
-constexpr uint32_t PROPFLAG_PATH = 0x80000;
-// Bits the catalog refresh takes over from the definition.
-constexpr uint32_t PROPFLAG_FROM_CATALOG_MASK = PROPFLAG_GRID_40 | PROPFLAG_GRID_8000 | PROPFLAG_GRID_100000 | PROPFLAG_GRID_200000;
-
-// FLAGS2 bits.
-constexpr uint32_t PROPFLAG2_PART_LABEL = 0x1;
-constexpr uint32_t PROPFLAG2_PART_PRICE = 0x2;
-constexpr uint32_t PROPFLAG2_PART_ON_TOOLTIP = 0x4;
-constexpr uint32_t PROPFLAG2_NEW = 0x10;
-constexpr uint32_t PROPFLAG2_MODE_MASTER = 0x20;
-constexpr uint32_t PROPFLAG2_PORT_MEMBER = 0x40;
-constexpr uint32_t PROPFLAG2_CLEAR_TO_DEFAULT = 0x800;
-constexpr uint32_t PROPFLAG2_EXPANDABLE = 0x2000;
-constexpr uint32_t PROPFLAG2_SYNC_BUTTON = 0x8000;
-constexpr uint32_t PROPFLAG2_EVEN = 0x10000;
-constexpr uint32_t PROPFLAG2_ODD = 0x20000;
-constexpr uint32_t PROPFLAG2_MIN = 0x40000;
-constexpr uint32_t PROPFLAG2_MAX = 0x80000;
-constexpr uint32_t PROPFLAG2_CLEAR_TO_FIRST = 0x100000;
-constexpr uint32_t PROPFLAG2_FROM_CATALOG = 0x800000;
-constexpr uint32_t PROPFLAG2_REORDER_OPTIONS = 0x4000000;
-constexpr uint32_t PROPFLAG2_FROM_CATALOG_MASK = PROPFLAG2_FROM_CATALOG | PROPFLAG2_PART_LABEL | PROPFLAG2_PART_PRICE | PROPFLAG2_PART_ON_TOOLTIP;
-
-// Option FLAGS bits.
-constexpr uint32_t OPTFLAG_END_OF_SALE = 0x1;
-constexpr uint32_t OPTFLAG_GROUP_HEADER = 0x2;
-constexpr uint32_t OPTFLAG_NO_TOOLTIP = 0x100;
-constexpr uint32_t OPTFLAG_LISTING_LABEL = 0x200;
-constexpr uint32_t OPTFLAG_MARK_ROOM = 0x400;
-constexpr uint32_t OPTFLAG_PART_LABEL = 0x10000;
-constexpr uint32_t OPTFLAG_PART_PRICE = 0x20000;
-constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
-constexpr uint32_t OPTFLAG_RULE = 0x80000;
-constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
 
 constexpr int kPropertyButtonSlots = 5;
 

@@ -69,7 +69,7 @@ CProperty* MakeCountProperty(const CProperty& header, const CPropertyOption& opt
         if (option.m_dwFlags & OPTFLAG_PART_LABEL) flags2 |= PROPFLAG2_PART_LABEL | PROPFLAG2_PART_ON_TOOLTIP;
         if (option.m_dwFlags & OPTFLAG_PART_PRICE) flags2 |= PROPFLAG2_PART_PRICE | PROPFLAG2_PART_ON_TOOLTIP;
         if (option.m_dwFlags & OPTFLAG_PART_ON_TOOLTIP) flags2 |= PROPFLAG2_PART_ON_TOOLTIP;
-        if (option.m_dwFlags & OPTFLAG_RULE) flags2 |= 0x8;
+        if (option.m_dwFlags & OPTFLAG_LOGS_PART_CHANGE) flags2 |= PROPFLAG2_LOGS_PART_CHANGE;
     }
     if (option.m_nOptionId == kSlotOptionFixed) count->m_dwPropFlagsDef |= PROPFLAG_READONLY;
     count->m_dwPropFlagsCur = count->m_dwPropFlagsDef;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "catalog/PropertyFlags.h"
 #include "project/PropertyIds.h"
 
 // Validation flag word. The low 16 bits are the aspects a synced set copies afterwards.
@@ -42,8 +43,6 @@ constexpr uint32_t COMMIT_CLEARS_EXPRESSIONS = 0x1000F;  // any of these empties
 // The other record's mark that ApplyPropertyChange clears without an item.
 constexpr uint32_t PROPCHANGE_OTHER_MARK = 0x10000000;
 
-// A property whose PROPFLAGSDEF has this bit masks the options of the property its VALUEMIN names.
-constexpr uint32_t PROPFLAGDEF_MASK_SOURCE = 0x40000;
 
 // Results of a step, a run and a validation.
 constexpr int RULE_RESULT_CHANGED = 1;

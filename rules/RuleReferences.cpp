@@ -35,9 +35,6 @@ using namespace rules_detail;
 
 namespace {
 
-constexpr uint32_t kPropFlag2LogPart = 0x8;
-constexpr uint32_t kOptFlagLogPart = 0x80000;
-
 template <class T>
 T* As(CObject* object) {
     return dynamic_cast<T*>(object);
@@ -93,8 +90,9 @@ void ApplyRadioSetting(CRadioData& radio, const wchar_t* setting, int length) {
         Kind kind;
         int32_t band;
     } kWords[] = {
-        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, 1},  {L"5GHZ", kBand, 2},
-        {L"6GHZ", kBand, 5},       {L"60GHZ", kBand, 4},      {L"BT", kBand, 3},     {L"MON", kBand, 9},
+        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, RADIOBAND_24},
+        {L"5GHZ", kBand, RADIOBAND_5}, {L"6GHZ", kBand, RADIOBAND_6}, {L"60GHZ", kBand, RADIOBAND_60},
+        {L"BT", kBand, RADIOBAND_FIXED_24}, {L"MON", kBand, RADIOBAND_MONITOR},
         {L"XMTR", kTransmit, 0},   {L"RCVR", kReceive, 0},    {L"GAIN", kGain, 0},   {L"FMIN", kLow, 0},
         {L"FMAX", kHigh, 0},       {L"NAME", kName, 0},       {L"HIDE", kHide, 0},
     };
@@ -576,7 +574,8 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
         if (read) {
             WriteInt(value, partId);
         } else if (mode == RULE_MODE_APPLY) {
-            const bool log = ofOption ? (option->m_dwFlags & kOptFlagLogPart) : (property->m_dwFlags2 & kPropFlag2LogPart);
+            const bool log = ofOption ? (option->m_dwFlags & OPTFLAG_LOGS_PART_CHANGE)
+                                      : (property->m_dwFlags2 & PROPFLAG2_LOGS_PART_CHANGE);
             if (log && owner) owner->m_strPartSubstitution.AppendFormat(L"%d,%d|", partId, v);
             partId = v;
         }
@@ -774,12 +773,12 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         } else {
             const wchar_t* band = L"";
             switch (radio->m_nBand) {
-            case 1: band = L"2GHZ"; break;
-            case 2: band = L"5GHZ"; break;
-            case 3: band = L"BT"; break;
-            case 4: band = L"60GHZ"; break;
-            case 5: band = L"6GHZ"; break;
-            case 9: band = L"MON"; break;
+            case RADIOBAND_24: band = L"2GHZ"; break;
+            case RADIOBAND_5: band = L"5GHZ"; break;
+            case RADIOBAND_FIXED_24: band = L"BT"; break;
+            case RADIOBAND_60: band = L"60GHZ"; break;
+            case RADIOBAND_6: band = L"6GHZ"; break;
+            case RADIOBAND_MONITOR: band = L"MON"; break;
             default: break;
             }
             SetText(value, band);
