@@ -1,12 +1,18 @@
-// Connection upkeep at scale: pruning, building the functional view and the
-// design re-check over chains switch - patch panel - switch, N = 1,000 chains
-// against 10 N in the same run (scale_ratio = time(10 N) / time(N); linear
-// would be 10).
+// Connection upkeep at scale over chains switch - patch panel - switch,
+// N = 1,000 chains against 10 N in the same run: pruning with nothing to do
+// and with everything to remove, building the functional view, the design
+// re-check and re-linking. Each pass is timed alone from cold caches;
+// <pass>_ratio = time(10 N) / time(N), the median of paired rounds (linear
+// would be 10); scale_ratio is the largest of them.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchCatalog.h"
@@ -47,26 +53,31 @@ struct Design {
     Design(CProduct* switchModel, CProduct* panelModel, int chains) {
         CSiteDesignSet* set = site->m_pDesignSet;
         int32_t id = 0;
+        for (int c = 0; c < chains; ++c) {
+            set->m_equipment.Add(new CEquipment(set, switchModel, ++id, nullptr));
+            set->m_equipment.Add(new CEquipment(set, panelModel, ++id, nullptr));
+            set->m_equipment.Add(new CEquipment(set, switchModel, ++id, nullptr));
+        }
+        Connect();
+    }
+    // The chains' connections, linked as a load links them: the items looked up by id once.
+    void Connect() {
+        CSiteDesignSet* set = site->m_pDesignSet;
+        CTopLevelItems items(*set);
         int32_t connectionId = 0;
-        auto link = [&](CEquipment* a, int32_t portA, CEquipment* b, int32_t portB) {
+        auto link = [&](int32_t a, int32_t portA, int32_t b, int32_t portB) {
             auto* connection = new CConnection(set);
             connection->m_nConnectionId = ++connectionId;
-            connection->m_nEquipIdA = a->m_nEquipmentId;
+            connection->m_nEquipIdA = a;
             connection->m_nPortIdA = portA;
-            connection->m_nEquipIdB = b->m_nEquipmentId;
+            connection->m_nEquipIdB = b;
             connection->m_nPortIdB = portB;
             set->m_connections.Add(connection);
-            connection->Relink(set, false);
+            connection->Relink(set, false, &items);
         };
-        for (int c = 0; c < chains; ++c) {
-            auto* x = new CEquipment(set, switchModel, ++id, nullptr);
-            auto* p = new CEquipment(set, panelModel, ++id, nullptr);
-            auto* y = new CEquipment(set, switchModel, ++id, nullptr);
-            set->m_equipment.Add(x);
-            set->m_equipment.Add(p);
-            set->m_equipment.Add(y);
-            link(x, 1, p, 1);
-            link(p, 2, y, 1);
+        for (int32_t x = 1; x < set->m_equipment.GetSize(); x += 3) {
+            link(x, 1, x + 1, 1);
+            link(x + 1, 2, x + 2, 1);
         }
     }
     CSiteDesignSet& Set() { return *site->m_pDesignSet; }
@@ -75,28 +86,71 @@ struct Design {
 // Both sizes are timed from cold caches: the large design's items do not fit
 // in any cache while the small one's would, which would measure the memory
 // hierarchy rather than the passes.
-double ColdNanoseconds(const std::function<void()>& f, int calls) {
+double ColdNanoseconds(const std::function<void()>& f) {
     static std::vector<char> flush(96u << 20, 1);
-    double total = 0;
-    for (int i = 0; i < calls; ++i) {
-        long sum = 0;
-        for (size_t k = 0; k < flush.size(); k += 64) sum += flush[k]++;
-        benchmark::DoNotOptimize(sum);
-        total += NanosecondsPerCall(f, 1);
-    }
-    return total / calls;
+    long sum = 0;
+    for (size_t k = 0; k < flush.size(); k += 64) sum += flush[k]++;
+    benchmark::DoNotOptimize(sum);
+    return NanosecondsPerCall(f, 1);
 }
 
-// The three upkeep passes once over the design.
-void Upkeep(Design& design) {
+// One upkeep pass over the design. Pruning everything first marks every
+// connection's end A to be chosen again; with no traffic known, no port is
+// found and every connection goes.
+enum class Pass { Prune, View, Recheck, Relink, PruneAll };
+
+void Prepare(Design& design, Pass pass) {
+    if (pass != Pass::PruneAll) return;
     CSiteDesignSet& set = design.Set();
-    set.RemoveDanglingConnections();
-    set.m_connections.Invalidate();
-    benchmark::DoNotOptimize(set.m_connections.GetSize(false));
-    set.CheckConnectionIssues(nullptr, 0);
+    if (set.m_connections.IsEmpty()) design.Connect();
+    for (CConnection* connection : set.m_connections.m_stored) connection->m_wEndFlags = CONNEND_A;
+}
+
+void Run(Design& design, Pass pass) {
+    CSiteDesignSet& set = design.Set();
+    switch (pass) {
+    case Pass::Prune:
+    case Pass::PruneAll: set.RemoveDanglingConnections(); break;
+    case Pass::View:
+        set.m_connections.Invalidate();
+        benchmark::DoNotOptimize(set.m_connections.GetSize(false));
+        break;
+    case Pass::Recheck: set.CheckConnectionIssues(nullptr, 0); break;
+    case Pass::Relink: {
+        // As a load re-links: every stored connection, the items looked up once.
+        CTopLevelItems items(set);
+        for (CConnection* connection : set.m_connections.m_stored)
+            benchmark::DoNotOptimize(connection->Relink(&set, false, &items));
+        break;
+    }
+    }
+}
+
+// time(10 N) / time(N) of a pass, each round timing one call on each design
+// right after the other, so that both meet the same load of the shared
+// machine; the median of the rounds' ratios.
+double MedianRatio(Design& large, Design& small, Pass pass, double& smallNs) {
+    constexpr int kRounds = 15;
+    std::vector<double> ratios, smalls;
+    for (int i = 0; i < kRounds; ++i) {
+        Prepare(small, pass);
+        const double s = ColdNanoseconds([&] { Run(small, pass); });
+        Prepare(large, pass);
+        ratios.push_back(ColdNanoseconds([&] { Run(large, pass); }) / s);
+        smalls.push_back(s);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(smalls.begin(), smalls.end());
+    smallNs = smalls[kRounds / 2];
+    return ratios[kRounds / 2];
 }
 
 void BM_ConnectionUpkeep(benchmark::State& state) {
+    // The view frees and makes its connections anew on every build; freed
+    // memory stays with the allocator, so the passes are timed rather than the
+    // kernel handing pages back, which other work on the machine slows unevenly.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest it takes
     auto store = std::make_unique<CProductSpecSet>();
     store->m_bSignalsLoaded = store->m_bCableTypesLoaded = store->m_bConnectorsLoaded = 1;
     theApp.m_pProductSpecSet = store.get();
@@ -109,31 +163,25 @@ void BM_ConnectionUpkeep(benchmark::State& state) {
     {
         Design small(switchModel, panelModel, kChains);
         Design large(switchModel, panelModel, 10 * kChains);
-        auto upkeepSmall = [&] { Upkeep(small); };
-        auto upkeepLarge = [&] { Upkeep(large); };
-        upkeepSmall();
-        upkeepLarge();
-        for (auto _ : state) upkeepLarge();
-        const double smallNs = ColdNanoseconds(upkeepSmall, 10);
-        const double largeNs = ColdNanoseconds(upkeepLarge, 4);
+        const Pass passes[] = {Pass::Prune, Pass::View, Pass::Recheck, Pass::Relink};
+        for (auto _ : state)
+            for (Pass pass : passes) Run(large, pass);
         state.counters["connections_large"] = large.Set().m_connections.GetSize(true);
         state.counters["view_large"] = large.Set().m_connections.GetSize(false);
-        state.counters["scale_ratio"] = largeNs / smallNs;
-        // Each pass alone, to see which one grows.
-        auto pass = [](Design& design, int which) {
-            CSiteDesignSet& set = design.Set();
-            if (which == 0) set.RemoveDanglingConnections();
-            if (which == 1) {
-                set.m_connections.Invalidate();
-                benchmark::DoNotOptimize(set.m_connections.GetSize(false));
-            }
-            if (which == 2) set.CheckConnectionIssues(nullptr, 0);
-        };
-        const char* names[] = {"prune_ratio", "view_ratio", "recheck_ratio"};
-        for (int which = 0; which < 3; ++which) {
-            state.counters[names[which]] = ColdNanoseconds([&] { pass(large, which); }, 4) /
-                                           ColdNanoseconds([&] { pass(small, which); }, 10);
+        struct Measured {
+            Pass pass;
+            const char* name;
+        } measured[] = {{Pass::Prune, "prune"}, {Pass::View, "view"}, {Pass::Recheck, "recheck"},
+                        {Pass::Relink, "relink"}, {Pass::PruneAll, "prune_all"}};
+        double worst = 0;
+        for (const Measured& m : measured) {
+            double smallNs = 0;
+            const double ratio = MedianRatio(large, small, m.pass, smallNs);
+            state.counters[std::string(m.name) + "_ratio"] = ratio;
+            state.counters[std::string(m.name) + "_small_us"] = smallNs / 1000;
+            worst = std::max(worst, ratio);
         }
+        state.counters["scale_ratio"] = worst;
     }
     theApp.m_pDoc = nullptr;
     theApp.m_pProductSpecSet = nullptr;

@@ -90,6 +90,10 @@ public:
     int32_t CheckAvailability(int32_t productId, const CTypedPtrArray<CCatalogItem>& nodes,
                               const CCatalogItem* parent) const;
     CAddon* FindAddon(int32_t addonId) const;
+    // Catalog tree lookups (CatalogItem.cpp): CCatalogItem::FindById over the
+    // roots, and FindByText over the roots of a manufacturer (0 = all).
+    CCatalogItem* FindCatalogItem(int32_t id, bool byLink = false, int mode = 0) const;
+    CCatalogItem* FindCatalogItemByText(const CString& text, int32_t manufacturer) const;
     CConnectionRule* FindConnectionRule(int32_t ruleId) const;
     CConsumable* FindDesignConsumable(int32_t conId) const;
 

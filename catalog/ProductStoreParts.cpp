@@ -219,6 +219,7 @@ bool CProductSpecSet::GetPartIndexSegment(int32_t manufacturer, int32_t& firstRo
 void CProductSpecSet::LoadPartIndex() {
     if (m_bPartIndexLoaded) return;
     m_bPartIndexLoaded = 1;
+    CLoadWaitCursor wait;
     for (const CString& path : ListLocalDataFiles(L"part", L"partidx_")) {
         const CString name = path.Mid(path.ReverseFind(L'/') + 1);
         const int32_t manufacturer = int32_t(ParseInteger(name.Mid(8)));

@@ -12,6 +12,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
+#include "foundation/Support.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/AfxWnd.h"
 #include "rules/AttributeRule.h"
@@ -31,7 +32,7 @@
 namespace {
 
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
-constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = 0x100 | 0x200;
+constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = OPTFLAG_NO_TOOLTIP | OPTFLAG_LISTING_LABEL;
 constexpr uint32_t PROPFLAGDEF_PATH_PROPERTY = 0x80000;
 constexpr int kPathEndpointPorts = 24;
 
@@ -87,9 +88,9 @@ CProduct* CProductSpecSet::GetProduct(int32_t productId, int32_t modelVersion, b
     CString label = GetProductLabel(productId, modelVersion);
     if (label.IsEmpty()) label = GetProductLabel(productId, 0);
     if (label.IsEmpty()) {
-        // The support object's manufacturer table comes with the support
-        // object; until then the maker is not named.
-        label = FormatString(L"an unknown or deleted %s product", CString());
+        const CString maker = theApp.m_pSupport ? theApp.m_pSupport->GetManufacturerName(int32_t(uint32_t(productId) >> 21))
+                                                : CString();
+        label = FormatString(L"an unknown or deleted %s product", maker);
     }
     CString text;
     if (restricted) {

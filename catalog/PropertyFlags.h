@@ -25,6 +25,12 @@ constexpr uint32_t PROPFLAG_GRID_100000 = 0x100000;
 constexpr uint32_t PROPFLAG_GRID_200000 = 0x200000;
 constexpr uint32_t PROPFLAGDEF_MASK_SOURCE = 0x40000;  // masks the options of the property its VALUEMIN names
 constexpr uint32_t PROPFLAG_PATH = 0x80000;
+// Selector criteria (PROPFLAGSDEF of a selector product's properties).
+constexpr uint32_t PROPFLAG_MULTI_CHOICE = 0x400000;          // a list criterion with several choices
+constexpr uint32_t PROPFLAG_SELECTOR_CRITERION = 0x2000000;
+constexpr uint32_t PROPFLAG_CRITERION_AT_LEAST = 0x10000000;  // the entry's VALMIN is compared
+constexpr uint32_t PROPFLAG_CRITERION_AT_MOST = 0x20000000;   // the entry's VALMAX is compared
+constexpr uint32_t PROPFLAG_CRITERION_ALL = 0x40000000;       // all chosen options must be present
 // Bits the catalog refresh takes over from the definition.
 constexpr uint32_t PROPFLAG_FROM_CATALOG_MASK =
     PROPFLAG_GRID_40 | PROPFLAG_GRID_8000 | PROPFLAG_GRID_100000 | PROPFLAG_GRID_200000;

@@ -1,10 +1,12 @@
 #include "control/HalcyrinApp.h"
 
+#include <cmath>
 #include <cwchar>
 
 #include "control/HalcyrinCtrl.h"
 #include "foundation/TextUtil.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Resource.h"
 #include "platform/ui/AfxDialog.h"
 
 // The base only keeps the references; the objects are constructed right after it.
@@ -25,6 +27,7 @@ BOOL CHalcyrinApp::InitInstance() {
 }
 
 int CHalcyrinApp::ExitInstance() {
+    RemoveBrandFont();
     WipeServerFields();
     return COleControlModule::ExitInstance();
 }
@@ -66,6 +69,25 @@ void CHalcyrinApp::SetCurrentControl(CHalcyrinCtrl* ctrl) {
         m_pszAppName = m_szProductName;
         SetMessageBoxTitle(m_pszAppName);
     }
+}
+
+namespace {
+constexpr UINT IDR_BRAND_FONT = 121;
+// The family of the embedded font file.
+constexpr const wchar_t* kBrandFace = L"Liberation Sans Narrow";
+}  // namespace
+
+void CHalcyrinApp::LoadBrandFont() {
+    if (!m_hPrivateFont) {
+        if (HRSRC resource = FindResource(nullptr, MAKEINTRESOURCE(IDR_BRAND_FONT), L"BINARY")) {
+            DWORD fonts = 0;
+            m_hPrivateFont = AddFontMemResourceEx(LockResource(LoadResource(nullptr, resource)),
+                                                  SizeofResource(nullptr, resource), nullptr, &fonts);
+        }
+    }
+    if (m_hPrivateFont && !m_fontVendor.GetSafeHandle())
+        m_fontVendor.CreateFont(-int(std::lround(13 * m_fDpiScale)), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                                OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, kBrandFace);
 }
 
 INT_PTR CHalcyrinApp::RunModal(CDialog* dlg) {

@@ -3,9 +3,11 @@
 // floors read, is CAppState (foundation/AppState.h); this class owns the rule
 // services that state refers to, makes a control current and runs the loader.
 
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "control/PluginSupport.h"
 #include "foundation/AppState.h"
 #include "platform/com/OleControl.h"
 #include "rules/MetaDataManager.h"
@@ -37,6 +39,10 @@ public:
     // their window and consumed, so a container cannot take them first.
     BOOL PreTranslateMessage(MSG* msg);
 
+    // Client 101's brand font: the embedded font added to the process once,
+    // then the font made from it; nothing when the resource is missing.
+    void LoadBrandFont();
+
     // ---- loader (Loader.cpp) ----
     // Starts the loader for the current control. A running loader of another
     // control is waited for (not cancelled) first; a finished one is joined.
@@ -55,10 +61,14 @@ public:
 
     std::thread* m_pLoaderThread = nullptr;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
+    // Its control's servers, as they were when it started.
+    std::unique_ptr<CServerFields> m_pLoaderFields;
     // ---- end loader ----
 
+    CPluginSupport m_pluginSupport;  // the add-in host
+
 private:
-    void LoaderThreadProc(CHalcyrinCtrl* ctrl);
+    void LoaderThreadProc(CHalcyrinCtrl* ctrl, const CServerFields* fields);
     void JoinLoader();
 
     CMetaDataManager m_metaDataManagerObject;

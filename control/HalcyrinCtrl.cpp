@@ -2,6 +2,7 @@
 
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
+#include "control/LoginDlg.h"
 #include "foundation/Deployment.h"
 #include "foundation/FileTypes.h"
 #include "foundation/FileXML.h"
@@ -10,12 +11,14 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
 #include "platform/net/WinInet.h"
+#include "pricing/PriceCostCache.h"
 #include "project/User.h"
 #include "project/VoklaDoc.h"
 
 namespace {
 
 constexpr uint32_t kPropertyVersion = 0x10000;
+constexpr int32_t kBrandClient = 101;  // the edition with its own font
 constexpr COLORREF kDefaultMain = 0xFFFFFF;
 constexpr COLORREF kDefaultRow1 = 0xFEF3ED;
 constexpr COLORREF kDefaultRow2 = 0xFFFFFF;
@@ -91,7 +94,7 @@ void CHalcyrinCtrl::DeleteOwnedObjects() {
     delete m_pUser;
     m_pUser = nullptr;
     app.m_pUser = nullptr;
-    // The price and cost engine is not built yet; its pointer stays null.
+    delete m_pPriceCostCache;
     m_pPriceCostCache = nullptr;
     app.m_pPriceCostCache = nullptr;
     delete m_pProductSpecSet;
@@ -159,11 +162,14 @@ void CHalcyrinCtrl::StartUp() {
     app.m_internet.SetCredentials(L"", L"", true);
     LoadInitializationData();
     app.SetCurrentControl(this);
-    // The logins of options 0x80 and 0x100 and the brand font of client 101
-    // come with the login dialog and the font resource.
+    if ((m_dwOptions & OPT_LOGIN_CACHE) && !AskLogin(LOGIN_MODE_CACHE, m_initData.szCacheLog, m_initData.szCachePas))
+        return;
+    if ((m_dwOptions & OPT_LOGIN_DEPLOY) && !AskLogin(LOGIN_MODE_DEPLOY, m_initData.szDeployLog, m_initData.szDeployPas))
+        return;
     app.SetCurrentControl(this);
+    if (m_nClientId == kBrandClient) app.LoadBrandFont();
 
-    m_pSupport = new CSupport();
+    m_pSupport = new CSupport(0);
     app.m_pSupport = m_pSupport;
     m_pDeployment = new CDeployment();
     app.m_pDeployment = m_pDeployment;
@@ -171,10 +177,22 @@ void CHalcyrinCtrl::StartUp() {
     app.m_pUser = m_pUser;
     m_pProductSpecSet = new CProductSpecSet();
     app.m_pProductSpecSet = m_pProductSpecSet;
+    m_pPriceCostCache = new CPriceCostCache();
+    app.m_pPriceCostCache = m_pPriceCostCache;
     m_pDoc = new CVoklaDoc();
     app.m_pDoc = m_pDoc;
-    if (m_dwOptions & OPT_DEPLOY_FLAG) m_pDeployment->m_dwFlags |= DEPLOY_ROW_ALTERNATE;
+    if (m_dwOptions & OPT_DEPLOY_FLAG) m_pDeployment->m_dwFlags |= DEPLOY_MERGE_REBUILT_LINES;
     m_bStartupComplete = true;
+}
+
+bool CHalcyrinCtrl::AskLogin(int mode, wchar_t (&user)[64], wchar_t (&password)[64]) {
+    CLoginDlg dlg(mode);
+    if (GetHalcyrinApp().RunModal(&dlg) != IDOK) return false;
+    // The edits hold at most 63 characters, so nothing is cut here.
+    CopyBoundedText(user, dlg.m_strUser.GetString());
+    CopyBoundedText(password, dlg.m_strPassword.GetString());
+    dlg.WipeTexts();
+    return true;
 }
 
 void CHalcyrinCtrl::LoadInitializationData() {

@@ -27,8 +27,6 @@ constexpr uint32_t OPT_DEPLOY_FLAG = 0x400;
 constexpr uint32_t OPT_ADDONS = 0x1000;
 constexpr uint32_t OPT_NO_META_RULES = 0x8000;
 constexpr uint32_t OPT_BETA_SERVERS = 0x20000;
-// The deployment flag that option 0x400 sets.
-constexpr uint32_t DEPLOY_ROW_ALTERNATE = 0x1000;
 
 // The initialization data; capacities count the terminator.
 struct CInitData {
@@ -117,6 +115,8 @@ public:
 
 private:
     void DeleteOwnedObjects();
+    // The login dialog for one server's pair; false when it was cancelled.
+    bool AskLogin(int mode, wchar_t (&user)[64], wchar_t (&password)[64]);
 
     std::mutex m_messageLock;
     std::deque<CString> m_loaderMessages;

@@ -11,6 +11,7 @@
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
+#include "foundation/Bitmaps.h"
 #include "foundation/FileTypes.h"
 #include "foundation/FileXML.h"
 #include "foundation/Support.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr uint32_t kReaderFlags = FXF_READ | FXF_NO_BUFFER | FXF_QUIET;
 constexpr uint32_t kWizardProductFlags = 0x420;
 constexpr int32_t kKeptConsumableFlag = 0x8;
+constexpr UINT IDB_META_STATUS = 2073;
+constexpr int kMetaStatusImages = 108;
 
 // Every record named tag, each handed to read; the cancel check after each.
 template <class Read>
@@ -74,7 +77,7 @@ bool CHalcyrinApp::LoadListings() {
         }
         ForEachRecord(*this, file, "ADDON", [&](CFileXML& f) {
             auto addon = std::make_unique<CAddon>();
-            while (f.NextTag("/ADDON")) f.ExchangeInt("ADDONID", addon->m_nAddonId);
+            addon->Read(f);
             store.m_addons.Add(addon.release());
         });
     }
@@ -134,7 +137,8 @@ bool CHalcyrinApp::LoadListings() {
                 support.m_labelledEntries.Add(new CLabelEntry(type.m_nTypeId, type.m_strLabel));
             });
     }
-    // The meta-status images and the meta-rule refresh come with the meta-rule evaluation.
+    CreateImageListFromResource(m_metaDataManager.m_statusImages, IDB_META_STATUS, kMetaStatusImages, 16, 16, true);
+    // Re-evaluating the meta rules comes with their evaluation.
     return true;
 }
 
@@ -149,6 +153,7 @@ void CHalcyrinApp::JoinLoader() {
     delete m_pLoaderThread;
     m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
+    m_pLoaderFields.reset();
 }
 
 void CHalcyrinApp::StartLoader() {
@@ -162,7 +167,9 @@ void CHalcyrinApp::StartLoader() {
         m_bLoaderFinished = false;
     }
     m_pLoaderCtrl = ctrl;
-    m_pLoaderThread = new std::thread(&CHalcyrinApp::LoaderThreadProc, this, ctrl);
+    m_pLoaderFields = std::make_unique<CServerFields>();
+    CopyServerFields(*m_pLoaderFields);
+    m_pLoaderThread = new std::thread(&CHalcyrinApp::LoaderThreadProc, this, ctrl, m_pLoaderFields.get());
 }
 
 void CHalcyrinApp::WaitForLoader() {
@@ -177,7 +184,8 @@ void CHalcyrinApp::FinishLoader() {
     JoinLoader();
 }
 
-void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl) {
+void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl, const CServerFields* fields) {
+    SetThreadServerFields(fields);
     try {
         if (ctrl && ctrl->m_nPendingProductId)
             ctrl->m_pProductSpecSet->GetProduct(ctrl->m_nPendingProductId, ctrl->m_nPendingModelVersion);
@@ -186,6 +194,7 @@ void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl) {
     } catch (const CLoaderCancelled&) {
         // Cancelled: nothing more is reported.
     }
+    SetThreadServerFields(nullptr);
     std::lock_guard<std::mutex> guard(m_loaderLock);
     m_bLoaderFinished = true;
 }

@@ -2,10 +2,12 @@
 
 #include <cstring>
 
+#include "foundation/Support.h"
 #include "foundation/TextUtil.h"
 #include "foundation/TimeUtil.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
+#include "platform/draw/ImageList.h"
 
 namespace {
 
@@ -77,6 +79,57 @@ void CAppState::ResetState() {
     m_uiThread = m_constructionThread;
     m_internet.CloseSession();
     InitScreenMeasures();
+    RemoveBrandFont();
+    m_arrWizards.clear();
+}
+
+void CAppState::RemoveBrandFont() {
+    m_fontVendor.DeleteObject();
+    if (m_hPrivateFont) RemoveFontMemResourceEx(m_hPrivateFont);
+    m_hPrivateFont = nullptr;
+}
+
+CFont* CAppState::GetUIFont() {
+    if (m_nClientId == 101 && m_fontVendor.GetSafeHandle()) return &m_fontVendor;
+    return m_pSupport ? m_pSupport->GetStandardFont() : nullptr;
+}
+
+BOOL CAppState::DrawImageListImage(CDC* dc, int index, int x, int y, CImageList* list, int cy, int cx) {
+    if (!list) list = m_pSupport ? &m_pSupport->m_imageList : nullptr;
+    if (!list || !dc) return FALSE;
+    IMAGELISTDRAWPARAMS params{};
+    params.cbSize = sizeof(params);
+    params.himl = list->GetSafeHandle();
+    params.i = index;
+    params.hdcDst = dc->GetSafeHdc();
+    params.x = x;
+    params.y = y;
+    params.cx = cx ? cx : m_nScaled16;
+    params.cy = cy ? cy : m_nScaled16;
+    params.rgbBk = CLR_NONE;
+    params.rgbFg = CLR_DEFAULT;
+    params.fStyle = ILD_NORMAL;
+    params.dwRop = SRCCOPY;
+    params.fState = 0;  // normal state
+    return list->DrawIndirect(&params);
+}
+
+void CServerFields::Wipe() {
+    SecureZeroText(szCacheUrl);
+    SecureZeroText(szCacheUser);
+    SecureZeroText(szCachePassword);
+    SecureZeroText(szDeployUrl);
+    SecureZeroText(szDeployUser);
+    SecureZeroText(szDeployPassword);
+}
+
+void CAppState::CopyServerFields(CServerFields& fields) const {
+    CopyBoundedText(fields.szCacheUrl, m_szCacheUrl);
+    CopyBoundedText(fields.szCacheUser, m_szCacheUser);
+    CopyBoundedText(fields.szCachePassword, m_szCachePassword);
+    CopyBoundedText(fields.szDeployUrl, m_szDeployUrl);
+    CopyBoundedText(fields.szDeployUser, m_szDeployUser);
+    CopyBoundedText(fields.szDeployPassword, m_szDeployPassword);
 }
 
 void CAppState::WipeServerFields() {

@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "foundation/InternetBase.h"
 #include "platform/base/String.h"
+#include "platform/draw/DC.h"
 
 class CSupport;
 class CProductSpecSet;
@@ -23,11 +25,31 @@ class ICurrentControl;
 class CMetaDataManager;
 class CRuleLogic;
 class CFileXML;
+class CImageList;
+class CProductListing;
 
 // Thrown by CheckLoaderCancel on a worker when the cancel flag is set; only the
 // tops of the loader and catalog workers catch it. Not a std::exception, so that
 // no handler for ordinary failures swallows it.
 class CLoaderCancelled {};
+
+// The two servers' addresses and pairs as one worker fetches from them, fixed
+// when it starts, so that a control made current meanwhile does not redirect
+// it. Zeroed when it goes.
+struct CServerFields {
+    wchar_t szCacheUrl[256] = {};
+    wchar_t szCacheUser[64] = {};
+    wchar_t szCachePassword[64] = {};
+    wchar_t szDeployUrl[256] = {};
+    wchar_t szDeployUser[64] = {};
+    wchar_t szDeployPassword[64] = {};
+
+    CServerFields() = default;
+    CServerFields(const CServerFields&) = delete;
+    CServerFields& operator=(const CServerFields&) = delete;
+    ~CServerFields() { Wipe(); }
+    void Wipe();
+};
 
 class CAppState {
 public:
@@ -117,6 +139,11 @@ public:
     virtual void ReportLoaderMessage(const CString& text);
     // Overwrites the server fields, credentials included, with zeros.
     void WipeServerFields();
+    // A copy of the current server fields for a worker.
+    void CopyServerFields(CServerFields& fields) const;
+    // The calling thread's fetches use these fields (not owned) instead of the
+    // current control's; null goes back to the current control's.
+    static void SetThreadServerFields(const CServerFields* fields);
     // The user-interface thread: the one that constructed the object, unless set.
     void SetUserInterfaceThread(std::thread::id id) { m_uiThread = id; }
     bool IsUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }
@@ -127,7 +154,36 @@ public:
     CMetaDataManager& m_metaDataManager;
     CRuleLogic& m_ruleLogic;  // the one rule interpreter of the process
     CInternetBase m_internet;
+
+    // The brand font of client 101 and the in-memory font resource behind it;
+    // empty and null until start-up adds them, once per process.
+    CFont m_fontVendor;
+    HANDLE m_hPrivateFont = nullptr;
+    // The solution-wizard models, listing entries of the catalog store (not owned).
+    std::vector<CProductListing*> m_arrWizards;
+
+    // The brand font in client 101 once made, else the support object's
+    // standard font; null only before a support object exists.
+    CFont* GetUIFont();
+    // One image, drawn with the list's indirect call: a null list is the support
+    // object's shared list, a zero size the small-icon size.
+    BOOL DrawImageListImage(CDC* dc, int index, int x, int y, CImageList* list = nullptr, int cy = 0, int cx = 0);
+    // Removes the in-memory font resource and the font made from it.
+    void RemoveBrandFont();
 };
 
 // The application object (a CHalcyrinApp, defined in control/HalcyrinApp.cpp).
 extern CAppState& theApp;
+
+// The wait cursor of a fetch or a load, shown for the guard's life on the
+// user-interface thread only (a worker never touches the cursor).
+class CLoadWaitCursor {
+public:
+    CLoadWaitCursor();
+    ~CLoadWaitCursor();
+    CLoadWaitCursor(const CLoadWaitCursor&) = delete;
+    CLoadWaitCursor& operator=(const CLoadWaitCursor&) = delete;
+
+private:
+    bool m_bShown;
+};

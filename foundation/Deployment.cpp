@@ -1,10 +1,33 @@
 #include "foundation/Deployment.h"
 
+#include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/QuorvelImage.h"
+#include "pricing/GroupDisplay.h"
+#include "pricing/PriceList.h"
+#include "project/Organization.h"
 
-CDeployment::CDeployment() = default;
-CDeployment::~CDeployment() = default;
+IMPLEMENT_DYNAMIC(CLineFilter, CObject)
+
+CDeployment::CDeployment()
+    : m_nClientId(theApp.m_nClientId), m_nPriceListId(theApp.m_nPriceListId), m_nCurrency(theApp.m_nCurrency) {}
+
+CDeployment::~CDeployment() {
+    delete m_pClientOrg;
+    delete m_pGroupDisplays;
+}
+
+CGroupDisplay* CDeployment::GetGroupDisplays() {
+    if (m_pGroupDisplays) return m_pGroupDisplays;
+    m_pGroupDisplays = new CGroupDisplay;
+    auto* total = new CGroupDisplay;
+    total->m_nParentId = 0;
+    total->m_strLabel = L"Total";
+    total->m_nGroupId = kTotalGroupId;
+    total->m_nFlags = GROUPDISPLAY_TOTAL;
+    m_pGroupDisplays->m_subgroups.Add(total);
+    return m_pGroupDisplays;
+}
 
 void CDeployment::SerializeUserImages(CFileXML& file) {
     if (file.IsWriting()) {

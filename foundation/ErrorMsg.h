@@ -10,7 +10,7 @@
 
 // Kinds of issue.
 constexpr int32_t ERRORMSG_INCOMPLETE = 1;  // incomplete configuration
-constexpr int32_t ERRORMSG_RULE = 2;        // a rule's message
+constexpr int32_t ERRORMSG_SHORTAGE = 2;    // a consumable shortage
 
 class CErrorMsg : public CObject {
     DECLARE_DYNAMIC(CErrorMsg)
@@ -25,8 +25,8 @@ public:
     int32_t m_nTopLevelId = 0;     // EQUIPMENTID of the top-level item (0 for the item itself)
     int32_t m_nEquipmentId = 0;    // the equipment instance concerned
     int32_t m_nKind = 0;           // ERRORMSG_*
-    int32_t m_nObjectId = 0;       // the item (kind 1) or the message's object (kind 2)
-    int32_t m_nSecondId = 0;
+    int32_t m_nObjectId = 0;       // the item (kind 1) or the pool's CONID (kind 2)
+    int32_t m_nSecondId = 0;       // the pool's POOLID (kind 2)
     int32_t m_nSeverity = 0;       // the design set gives 1, or 4 or 8 by a message's flags
     int32_t m_nReserved1 = 0;
     int32_t m_nReserved2 = 0;

@@ -13,26 +13,14 @@ namespace {
 
 constexpr int kMaxAddress = 255;
 
-// Shows the wait cursor on the user-interface thread for the duration of a fetch.
-class CFetchWaitCursor {
-public:
-    explicit CFetchWaitCursor(bool show) : m_bShown(show) {
-        if (m_bShown) AfxBeginWaitCursor();
-    }
-    ~CFetchWaitCursor() {
-        if (m_bShown) AfxEndWaitCursor();
-    }
-
-private:
-    bool m_bShown;
-};
+thread_local const CServerFields* t_pServerFields = nullptr;
 
 CString DefaultGlobalDataUrl() { return L"file://" + GetBuildDataRoot() + L"/global"; }
 
 // One fetch under the client's lock: the address, the source's credentials for
 // its own origin, the download and the error-text test stay together.
 bool Fetch(CInternetBase& client, const wchar_t* base, const CString& path, const wchar_t* user,
-           const wchar_t* password, CFileXML& reader, bool showCursor) {
+           const wchar_t* password, CFileXML& reader) {
     std::lock_guard<std::recursive_mutex> guard(client.GetFetchLock());
     const CString url = FormatString(L"%s/%s", base, path);
     client.ClearErrorText();
@@ -41,7 +29,7 @@ bool Fetch(CInternetBase& client, const wchar_t* base, const CString& path, cons
         client.SetErrorText(L"The address is longer than 255 characters.");
         return false;
     }
-    CFetchWaitCursor cursor(showCursor);
+    CLoadWaitCursor cursor;
     client.SetCredentials(user, password, false, CString(base));
     client.DownloadToFileXML(url, reader);
     return client.GetErrorText().IsEmpty();
@@ -49,9 +37,20 @@ bool Fetch(CInternetBase& client, const wchar_t* base, const CString& path, cons
 
 }  // namespace
 
+CLoadWaitCursor::CLoadWaitCursor() : m_bShown(theApp.IsUserInterfaceThread()) {
+    if (m_bShown) AfxBeginWaitCursor();
+}
+
+CLoadWaitCursor::~CLoadWaitCursor() {
+    if (m_bShown) AfxEndWaitCursor();
+}
+
+void CAppState::SetThreadServerFields(const CServerFields* fields) { t_pServerFields = fields; }
+
 bool CAppState::LoadCacheFile(const CString& path, CFileXML& reader) {
-    const bool ok =
-        Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader, IsUserInterfaceThread());
+    const CServerFields* own = t_pServerFields;
+    const bool ok = own ? Fetch(m_internet, own->szCacheUrl, path, own->szCacheUser, own->szCachePassword, reader)
+                        : Fetch(m_internet, m_szCacheUrl, path, m_szCacheUser, m_szCachePassword, reader);
     CheckLoaderCancel(&reader);
     return ok;
 }
@@ -61,12 +60,14 @@ bool CAppState::LoadMiscFile(const CString& name, CFileXML& reader) { return Loa
 bool CAppState::LoadPartFile(const CString& name, CFileXML& reader) { return LoadCacheFile(L"part/" + name, reader); }
 
 bool CAppState::LoadDeployFile(const CString& path, CFileXML& reader) {
-    return Fetch(m_internet, m_szDeployUrl, path, m_szDeployUser, m_szDeployPassword, reader, IsUserInterfaceThread());
+    if (const CServerFields* own = t_pServerFields)
+        return Fetch(m_internet, own->szDeployUrl, path, own->szDeployUser, own->szDeployPassword, reader);
+    return Fetch(m_internet, m_szDeployUrl, path, m_szDeployUser, m_szDeployPassword, reader);
 }
 
 bool CAppState::LoadGlobalFile(const CString& name, CFileXML& reader) {
     const CString base = GetSetting(L"GLOBAL_DATA_URL", DefaultGlobalDataUrl());
-    return Fetch(m_internet, base, L"0/Wdq/misc/" + name, L"", L"", reader, IsUserInterfaceThread());
+    return Fetch(m_internet, base, L"0/Wdq/misc/" + name, L"", L"", reader);
 }
 
 void CAppState::CheckLoaderCancel(CFileXML* reader) {

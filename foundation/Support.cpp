@@ -1,8 +1,36 @@
 #include "foundation/Support.h"
 
-#include "foundation/AppState.h"
+#include <cmath>
 
-CSupport::CSupport() = default;
+#include "foundation/AppState.h"
+#include "foundation/Bitmaps.h"
+#include "foundation/Deployment.h"
+#include "foundation/QuorvelImage.h"
+
+namespace {
+
+constexpr UINT IDB_SHARED_IMAGES = 2019;
+constexpr int kSharedImageCount = 101;
+constexpr UINT IDB_LINE_IMAGES = 2078;  // not among the resources: the list stays empty
+constexpr int kLineImageCount = 7;
+
+int32_t Scaled(double size) { return int32_t(std::lround(size * theApp.m_fDpiScale)); }
+
+// A display font: positive heights are cell heights, negative ones character heights.
+void MakeDisplayFont(CFont& font, const wchar_t* face, int32_t height) {
+    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, FF_SWISS, face);
+}
+
+}  // namespace
+
+CSupport::CSupport(int) {
+    MakeDisplayFont(m_fontStandard, L"Microsoft Sans Serif", Scaled(14));
+    MakeDisplayFont(m_fontList, L"Microsoft Sans Serif", Scaled(12));
+    MakeDisplayFont(m_fontHeader, L"Tahoma", -Scaled(12));
+    CreateImageListFromResource(m_imageList, IDB_SHARED_IMAGES, kSharedImageCount, 16, 16, true);
+    CreateImageListFromResource(m_lineImageList, IDB_LINE_IMAGES, kLineImageCount, 14, 15, false);
+}
 
 CSupport::~CSupport() {
     if (m_hDialogBrush) DeleteObject(m_hDialogBrush);
@@ -18,7 +46,29 @@ CString CSupport::GetItemLabel(int32_t kind, int32_t id) const {
     if (kind == 1)
         for (const CLabelEntry* entry : m_labelledEntries)
             if (entry->m_nId == id) return entry->m_strLabel;
+    if (kind == 4 && theApp.m_pDeployment) {
+        const CTypedPtrArray<CQuorvelImage>& images = theApp.m_pDeployment->m_userImages;
+        for (int i = images.GetSize() - 1; i >= 0; --i)
+            if (images[i]->m_nImageId == id) return images[i]->m_strLabel;
+    }
     return CString();
+}
+
+CFont* CSupport::GetFont(const CString& face, int32_t height, int32_t angle, bool bold, bool italic, bool underline) {
+    std::unique_ptr<CFont>& font = m_fonts[FontKey(face.str(), height, angle, bold, italic, underline)];
+    if (!font) {
+        LOGFONT logFont;
+        logFont.lfHeight = -height;
+        logFont.lfEscapement = logFont.lfOrientation = angle * 10;
+        logFont.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+        logFont.lfItalic = italic;
+        logFont.lfUnderline = underline;
+        logFont.lfCharSet = DEFAULT_CHARSET;
+        CopyBoundedText(logFont.lfFaceName, face.GetString());
+        font = std::make_unique<CFont>();
+        font->CreateFontIndirect(&logFont);
+    }
+    return font.get();
 }
 
 const CCurrencyRow* CSupport::FindCurrency(int32_t code) const { return ::FindCurrency(code); }
@@ -66,6 +116,20 @@ CString CSupport::GetClientVendorName(int32_t clientId, bool shortForm) {
         if (vendor.clientId == clientId)
             return CString(shortForm && vendor.shortName ? vendor.shortName : vendor.longName);
     return CString();
+}
+
+bool CSupport::DecodeAlignment(uint32_t flags, int& mode, int& decimals) {
+    if ((flags & (0x4 | 0x8 | 0x10)) == 0) return false;
+    static constexpr struct {
+        uint32_t bit;
+        int value;
+    } kModes[] = {{0x4, 0}, {0x8, 1}, {0x10, -1}},
+      kDecimals[] = {{0x20, 1}, {0x40, 2}, {0x80, 3}, {0x100, 0}, {0x200, -1}, {0x400, -2}};
+    for (const auto& entry : kModes)
+        if (flags & entry.bit) mode = entry.value;
+    for (const auto& entry : kDecimals)
+        if (flags & entry.bit) decimals = entry.value;
+    return true;
 }
 
 bool CSupport::IsClientVendor(int32_t clientId, int32_t manufacturerId) {

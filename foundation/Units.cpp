@@ -200,16 +200,21 @@ int ExchangePipeIntList(CString* text, std::vector<int32_t>* list, bool parse) {
 }
 
 double InterpolateCurveValue(const CString& curveText, int32_t key, bool exactSection, double x) {
+    // Every int32_t is exact as a double, and so are the distances between two.
+    return InterpolateCurveValue(curveText, double(key), exactSection, x);
+}
+
+double InterpolateCurveValue(const CString& curveText, double key, bool exactSection, double x) {
     // Section choice among the keyed sections ("25Z|...").
     CString chosen;
     bool haveCandidate = false;
-    int32_t candidateKey = 0;
+    double candidateKey = 0;
     int start = 0;
     for (;;) {
         const CString section = curveText.Tokenize(L"$", start);
         if (start < 0) break;
         if (section.IsEmpty() || HasText(section, L"PN") || !HasText(section, L"Z")) continue;
-        const int32_t sectionKey = ReadDecimalInt(section);
+        const double sectionKey = ReadDecimalInt(section);
         if (sectionKey < key) {
             chosen = section;
             candidateKey = sectionKey;
@@ -222,7 +227,7 @@ double InterpolateCurveValue(const CString& curveText, int32_t key, bool exactSe
                 haveCandidate = true;
             }
             if (!haveCandidate) return 0.0;
-        } else if (!haveCandidate || int64_t(sectionKey) - key < int64_t(key) - candidateKey) {
+        } else if (!haveCandidate || sectionKey - key < key - candidateKey) {
             chosen = section;
             haveCandidate = true;
         }

@@ -47,3 +47,6 @@ int ExchangePipeIntList(CString* text, std::vector<int32_t>* list, bool parse);
 // The y of the curve at x, in the section chosen by key (exactly, or the
 // nearest); 0 when there is nothing to read.
 double InterpolateCurveValue(const CString& curveText, int32_t key, bool exactSection, double x);
+// The same with a fractional key (a load), compared with the section keys
+// unrounded, so that no key converts out of range.
+double InterpolateCurveValue(const CString& curveText, double key, bool exactSection, double x);

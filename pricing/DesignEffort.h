@@ -1,17 +1,20 @@
 #pragma once
-// The quote header of a project (DESIGN): what the project model and the rules
-// touch of it. Its record is kept, not interpreted, until the quote work: Read
-// keeps the element's bytes and fills these fields from them; Write gives the
-// bytes back with the fields changed since the read rewritten in place.
+// The quote header of a project (DESIGN): the commercial data of one quotation,
+// its properties, team members, discounts, adjustments, quote-level misc parts
+// and display groups, with the small questions the price engine and the rules
+// ask of it. The quotation build comes with the quote work.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "foundation/RawElement.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
+#include "pricing/Discount.h"
+#include "pricing/GroupDisplay.h"
+#include "pricing/QuoteAdjustment.h"
+#include "project/MiscPart.h"
+#include "project/TeamMember.h"
 
 class CContact;
 class CFileXML;
@@ -22,102 +25,151 @@ constexpr int32_t DESIGNTYPE_PROPOSAL = 0;
 constexpr int32_t DESIGNTYPE_SALES_ORDER = 1;
 constexpr int32_t DESIGNTYPE_CHANGE_ORDER = 2;
 
-// DESIGN_FLAGS / QUOTEFLAGS
+// DESIGN_FLAGS
 constexpr uint32_t DESIGNFLAG_LABEL_FROM_TEMPLATE = 0x1;
+constexpr uint32_t DESIGNFLAG_ADDON_CARRIERS = 0x8;
+constexpr uint32_t DESIGNFLAG_MERGE_AFTER_CORE = 0x80000;  // bit 19
+constexpr int kPriceModeShift = 16;        // bits 16-18
+constexpr int kSecondPriceModeShift = 20;  // bits 20-22; 7 = as the first
+constexpr uint32_t kPriceModeMask = 0x7;
+// FLAG_COMP
+constexpr uint32_t FLAGCOMP_ROLL_UP = 0x1;
+constexpr uint32_t FLAGCOMP_ORDERING_PRICES = 0x20;
+
+// QUOTEFLAGS
 constexpr uint32_t QUOTEFLAG_LABEL_PENDING = 0x1;
+constexpr uint32_t QUOTEFLAG_GROUPING_COLUMN = 0x800;
+constexpr uint32_t QUOTEFLAG_SITES_APART = 0x1000;
+constexpr uint32_t QUOTEFLAG_NO_INCLUDED_PARTS = 0x2000;
+constexpr uint32_t QUOTEFLAG_NO_INCLUDED_LINES = 0x4000;
+constexpr uint32_t QUOTEFLAG_NO_OPTIONAL = 0x8000;
+constexpr int kGroupingShift = 16;  // bits 16-23: the grouping criterion
+constexpr uint32_t kGroupingMask = 0xFF;
+constexpr int kMergeModeShift = 28;  // bits 28-31
+constexpr uint32_t QUOTEFLAG_MERGE_MODE_MASK = 0xF0000000;
 
 // Contact flags.
 constexpr int32_t DESIGNCONTACT_PRIMARY = 0x1;
 constexpr int32_t DESIGNCONTACT_TECHNICAL = 0x2;
 
-// A quote discount (DISCOUNT): the fields the project model sets; the rest of
-// the record is kept as it was read.
-class CDiscount : public CObject {
-    DECLARE_DYNAMIC(CDiscount)
-public:
-    // Every field at its default; both dates now.
-    CDiscount();
-    ~CDiscount() override = default;
-    CDiscount(const CDiscount&) = delete;
-    CDiscount& operator=(const CDiscount&) = delete;
+// Defaults of the fields written only when they differ from them.
+constexpr uint32_t kDefaultVelkTsFlag = 194;
+constexpr uint32_t kDefaultLastWall = 1;
+constexpr uint32_t kDefaultLastObstacle = 1001;
 
-    // Entered on DISCOUNT: keeps the element and reads the fields from it.
-    void Read(CFileXML& file);
-    void Write(CFileXML& file);
+// Project FILE_VERSIONs from which a read keeps DEF_ADDONS and leaves
+// QUOTEFLAGS as written; version 0 is today's writer.
+constexpr int32_t kFileVersionKeepsDefAddons = 0x40003;
+constexpr int32_t kFileVersionSplitsIncludedFlags = 0x40005;
 
-    double m_fValue = 0;      // VALUE
-    int32_t m_nType = -1;     // TYPE: 1 a percentage
-    int32_t m_nApplyTo = -1;  // APPLYTO: 1 a product type
-    int32_t m_nFlags = 0;     // FLAGS
-
-private:
-    friend class CDesignEffort;
-    bool IsChanged() const;
-
-    CRawElement m_raw;   // empty name: never read
-    int64_t m_tCreated = 0;
-    double m_fReadValue = 0;
-    int32_t m_nReadType = -1;
-    int32_t m_nReadApplyTo = -1;
-    int32_t m_nReadFlags = 0;
-};
+// PLISTARRAY id forms: a current id is manufacturer << 21 plus a 21-bit list
+// number; an older one manufacturer << 16 plus a 16-bit number.
+int32_t ToCurrentListId(int32_t id);
+int32_t ToStoredListId(int32_t id);
 
 class CDesignEffort : public CObject {
     DECLARE_DYNAMIC(CDesignEffort)
 public:
-    // The defaults of a new quote header: organisation ids -1, the control's
-    // currency and price list.
+    // The defaults of a new quote header, from the user record and the
+    // deployment settings (or the application object without them).
     CDesignEffort();
     ~CDesignEffort() override;
     CDesignEffort(const CDesignEffort&) = delete;
     CDesignEffort& operator=(const CDesignEffort&) = delete;
 
-    // The DESIGN element. One never read writes DESIGNID, the organisation ids,
-    // CURRENCY, PLISTARRAY and an empty DISCOUNTS, plus what changed since.
+    // The scalar fields.
+    bool Exchange(CFileXML& file);
+    // The whole DESIGN element, "DESIGN" to "/DESIGN"; the display-group root
+    // is made first when missing.
     void Write(CFileXML& file);
-    // Entered on DESIGN, reads to /DESIGN.
+    // Entered on DESIGN, reads to /DESIGN; both id lists are emptied first.
     void Read(CFileXML& file);
 
     // The first property with that id, or none.
     CProperty* FindProperty(int32_t propertyId) const;
-    // A quote-level misc part of that part and quantity.
-    void AddMiscPart(double quantity, int32_t partId);
+    // A quote-level misc part of that part and quantity, marked as added by a rule.
+    void AddMiscPart(int32_t partId, double quantity);
+    // 1.0 for the quote's own currency; else the first deployment rate from
+    // that currency to the quote's of the exact source, else of source 0
+    // (source 0 asks for any); 0 when there is none.
+    double GetExchangeRate(int32_t fromCurrency, int32_t sourceId) const;
+    // Bits 16-18 of DESIGN_FLAGS; the second mode bits 20-22 unless they are 7.
+    int GetPriceMode(bool second) const;
+    // The VALUE of the adjustments whose FLAGS share a bit with the mask.
+    double SumAdjustments(int32_t mask) const;
+    // The grouping criterion's name, "[none]" for other values.
+    CString GetGroupingName() const;
+    // The quote's root, made on first use: a copy of the deployment's default
+    // root when GRPDISPID is 0, else an empty root.
+    CGroupDisplay* GetDisplayGroupRoot();
 
     int32_t m_nDesignId = 0;
     int32_t m_nProjectId = 0;  // the header's SYSTEMID; not stored
     int32_t m_nType = DESIGNTYPE_PROPOSAL;
+    int32_t m_nStatus = 0;
+    int32_t m_nCustomer = -1;
+    int32_t m_nContact = 0;
+    int32_t m_nContactOrg = -1;
+    int64_t m_tAsOfDate = 0;
+    int32_t m_nGrpDispId = 0;
+    uint32_t m_dwFlagSumm = 0;
+    uint32_t m_dwFlagComp = 0;  // FLAGCOMP_*
+    uint32_t m_dwFlagQuote = 0;
+    uint32_t m_dwFlagDesign = 0;
+    uint32_t m_dwFlagEl = 0;
+    uint32_t m_dwFlagWt = 0;
+    uint32_t m_dwApprovedItems = 0;
+    uint32_t m_dwDesignFlags = 0;  // DESIGNFLAG_* and the pricing modes
+    int32_t m_nSiteId = 0;         // MASTERSITE
     CString m_strLabel;
     CString m_strRev;
-    uint32_t m_dwDesignFlags = 0;
-    uint32_t m_dwQuoteFlags = 0;
+    int32_t m_nBillToContact = 0;
+    int32_t m_nBillToContOrg = -1;
+    int32_t m_nShipToContact = 0;
+    int32_t m_nShipToContOrg = -1;
+    int32_t m_nShipToAddress = 0;
+    int32_t m_nShipToAddrOrg = -1;
+    int32_t m_nTaxMode = -1;
+    int32_t m_nTaxAuth = 0;
+    double m_fTaxRate = 0;
     int32_t m_nCurrency = 0;  // ISO 4217 numeric code
-    std::vector<int32_t> m_priceListIds;
-    CString m_strDefAddons;
+    int32_t m_nTermType = 0;
     int32_t m_nExpDays = 0;
     CString m_strPayment;
     CString m_strDelivery;
     CString m_strShipping;
+    int32_t m_nShipMode = -1;
+    double m_fShipCharge = 0;
     CString m_strComment;
-    int32_t m_nCustomer = -1;
-    int32_t m_nContactOrg = -1;
-    int32_t m_nBillToContOrg = -1;
-    int32_t m_nShipToContOrg = -1;
-    int32_t m_nShipToAddrOrg = -1;
-    CTypedPtrArray<CContact> m_contacts;  // flags DESIGNCONTACT_*
+    uint32_t m_dwQuoteFlags = 0;  // QUOTEFLAG_*, the grouping and the merge mode
+    CString m_strDefAddons;
+    CString m_strPrintDocs;
+    uint32_t m_dwVelkTsFlag = kDefaultVelkTsFlag;
+    CString m_strVelkTsData;
+    CString m_strVelkTsDisc;
+    int32_t m_nOwnerUserId = 0;
+    int32_t m_nOwnerGroupId = 0;
+    std::vector<int32_t> m_priceListIds;  // PLISTARRAY, current id forms
+    std::vector<int32_t> m_costListIds;   // CLISTARRAY
+    uint32_t m_dwLastWall = kDefaultLastWall;
+    uint32_t m_dwLastObstacle = kDefaultLastObstacle;
+    int32_t m_nLastSpareId = 0;
+    int32_t m_nLastAddonId = 0;
+    CString m_strHiddenAddons;
+
     CTypedPtrArray<CProperty> m_properties;
+    CTypedPtrArray<CTeamMember> m_teamMembers;
     CTypedPtrArray<CDiscount> m_discounts;
-    int32_t m_nSiteId = 0;  // MASTERSITE
-    int32_t m_nLineChangeCount = 1;  // positive: the quote lines are current; not stored
+    CTypedPtrArray<CQuoteAdjustment> m_adjustments;
+    CTypedPtrArray<CMiscPart> m_miscParts;
+    CTypedPtrArray<CContact> m_contacts;  // flags DESIGNCONTACT_*; the rule scope's, not stored here
+
+    // Runtime, not stored.
+    CGroupDisplay* m_pDisplayGroupRoot = nullptr;  // owned; see GetDisplayGroupRoot
+    int32_t m_nLineChangeCount = 1;  // positive: the quote lines are current
 
 private:
-    // The text of each scalar field, in field order.
-    std::vector<std::wstring> CaptureFields() const;
-    void ReadFields(const std::string& bytes);
-    std::string BaseElement() const;
-    std::string FieldsElement();
-
-    CRawElement m_raw;  // empty name: never read
-    std::vector<std::wstring> m_readFields;
-    std::vector<int32_t> m_readPriceListIds;
-    int m_nReadDiscounts = 0;
+    // PLISTARRAY (written in the stored id forms; read with PRICELISTID, each id
+    // joining unless present) and CLISTARRAY.
+    bool ExchangeListIds(CFileXML& file);
 };

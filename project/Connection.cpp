@@ -27,7 +27,8 @@ constexpr uint32_t CORESIGNAL_FLAG_USE_OTHER_END = 0x400;  // the signal of end 
 // Manufacturers whose cables the edition of client 101 counts as its own.
 constexpr int32_t kOwnCableMakers[] = {101, 13, 0x0CA00002};
 
-CEquipment* FindTopLevel(const CSiteDesignSet* set, int32_t id) {
+CEquipment* FindTopLevel(const CSiteDesignSet* set, CTopLevelItems* items, int32_t id) {
+    if (items) return items->Find(id);
     return set ? set->FindEquipmentById(id, false) : nullptr;
 }
 
@@ -48,6 +49,38 @@ CString EndLabel(CEquipment* item, CPort* port) {
 int32_t PortKeyOnItem(const CEquipment* item, const CPort* port) {
     const uint32_t owner = item && port->m_nEquipId != item->m_nEquipmentId ? PortKeyIdBits(port->m_nEquipId) : 0;
     return int32_t(owner << 16 | PortKeyPort(uint32_t(port->m_nPortId)));
+}
+
+CEquipment* CTopLevelItems::Find(int32_t id) {
+    if (!m_built || m_nValidations != m_set.m_nRemovalValidations) {
+        m_nValidations = m_set.m_nRemovalValidations;
+        m_byId.clear();
+        m_items.clear();
+        // Ids are mostly small and dense: a table by id, else a hash.
+        int32_t highest = 0;
+        m_bDense = true;
+        for (const CEquipment* item : m_set.m_equipment) {
+            if (item == nullptr) continue;
+            m_bDense = m_bDense && item->m_nEquipmentId > 0;
+            highest = std::max(highest, item->m_nEquipmentId);
+        }
+        m_bDense = m_bDense && highest <= 4 * m_set.m_equipment.GetSize() + 1024;
+        if (m_bDense)
+            m_byId.assign(size_t(highest) + 1, nullptr);
+        else
+            m_items.reserve(size_t(m_set.m_equipment.GetSize()));
+        for (CEquipment* item : m_set.m_equipment) {
+            if (item == nullptr) continue;
+            if (!m_bDense)
+                m_items.emplace(item->m_nEquipmentId, item);
+            else if (m_byId[size_t(item->m_nEquipmentId)] == nullptr)
+                m_byId[size_t(item->m_nEquipmentId)] = item;
+        }
+        m_built = true;
+    }
+    if (m_bDense) return id > 0 && size_t(id) < m_byId.size() ? m_byId[size_t(id)] : nullptr;
+    const auto found = m_items.find(id);
+    return found == m_items.end() ? nullptr : found->second;
 }
 
 bool IsFunctionalViewOn() { return (GetOpenProjectFlags() & SYSTEMFLAG_FUNCTIONAL_VIEW) != 0; }
@@ -254,10 +287,11 @@ void CConnection::NotifyEnds() {
     };
     clear(m_pPortA);
     clear(m_pPortB);
-    // A fragment's item may have gone since the re-link: only ports still on a listed item are touched.
+    // A fragment's item may have gone since the re-link: only ports still on a listed item are touched
+    // (an end's port was seen to above).
     for (CConnectionFragment& fragment : m_fragments) {
-        if (fragment.m_pPort && m_pOwner && m_pOwner->m_equipment.Find(fragment.m_pItem) >= 0 &&
-            fragment.m_pItem->m_ports.Find(fragment.m_pPort) >= 0)
+        if (fragment.m_pPort && fragment.m_pPort != m_pPortA && fragment.m_pPort != m_pPortB && m_pOwner &&
+            m_pOwner->m_equipment.Find(fragment.m_pItem) >= 0 && fragment.m_pItem->m_ports.Find(fragment.m_pPort) >= 0)
             clear(fragment.m_pPort);
         fragment.m_pItem = nullptr;
         fragment.m_pPort = nullptr;
@@ -300,10 +334,11 @@ bool CConnection::RedirectEnd(CEquipment* item, CPort*& port, int32_t& key) {
     return true;
 }
 
-bool CConnection::RelinkOnce(CSiteDesignSet* designSet, bool report, bool redirect, bool& redirected) {
+bool CConnection::RelinkOnce(CSiteDesignSet* designSet, CTopLevelItems* items, bool report, bool redirect,
+                             bool& redirected) {
     redirected = false;
-    m_pItemA = FindTopLevel(designSet, m_nEquipIdA);
-    m_pItemB = FindTopLevel(designSet, m_nEquipIdB);
+    m_pItemA = FindTopLevel(designSet, items, m_nEquipIdA);
+    m_pItemB = FindTopLevel(designSet, items, m_nEquipIdB);
     m_pPortA = m_pItemA ? m_pItemA->FindPort(uint32_t(m_nPortIdA), report) : nullptr;
     m_pPortB = m_pItemB ? m_pItemB->FindPort(uint32_t(m_nPortIdB), report) : nullptr;
     if (m_fragments.empty()) {
@@ -322,7 +357,7 @@ bool CConnection::RelinkOnce(CSiteDesignSet* designSet, bool report, bool redire
         return false;
     }
     for (CConnectionFragment& fragment : m_fragments) {
-        fragment.m_pItem = FindTopLevel(designSet, fragment.m_nEquipId);
+        fragment.m_pItem = FindTopLevel(designSet, items, fragment.m_nEquipId);
         fragment.m_pPort = fragment.m_pItem ? fragment.m_pItem->FindPort(uint32_t(fragment.m_nPortId), true) : nullptr;
         if (fragment.m_pPort && !held(fragment.m_pPort)) AttachPort(fragment.m_pPort);
     }
@@ -342,10 +377,10 @@ bool CConnection::RelinkOnce(CSiteDesignSet* designSet, bool report, bool redire
     return true;
 }
 
-bool CConnection::Relink(CSiteDesignSet* designSet, bool report) {
+bool CConnection::Relink(CSiteDesignSet* designSet, bool report, CTopLevelItems* items) {
     bool redirected = false;
     for (int round = 0;; ++round) {
-        const bool ok = RelinkOnce(designSet, report, round < kMaxRelinkRedirections, redirected);
+        const bool ok = RelinkOnce(designSet, items, report, round < kMaxRelinkRedirections, redirected);
         if (!ok || !redirected) return ok;
     }
 }
@@ -574,27 +609,19 @@ CConnection* CConnectionArray::GetAt(int index, bool raw) {
 void CConnectionArray::Add(CConnection* connection) {
     ClearFunctional();
     m_stored.Add(connection);
-    ++m_nChanges;
+    m_present.insert(connection);
 }
 
 void CConnectionArray::RemoveAt(int index) {
     if (index < 0 || index >= m_stored.GetSize()) return;
     ClearFunctional();
+    m_present.erase(m_stored[index]);
     m_stored.RemoveAt(index);
-    ++m_nChanges;
 }
 
-CConnectionSnapshot::CConnectionSnapshot(const CConnectionArray& list)
-    : m_list(list), m_items(list.m_stored.begin(), list.m_stored.end()), m_nSeen(list.m_nChanges) {}
-
-bool CConnectionSnapshot::IsStored(const CConnection* connection) {
-    // Until the list changes every entry is still there; after a change one pass finds who is.
-    if (m_list.m_nChanges == m_nSeen && !m_bBuilt) return true;
-    if (m_list.m_nChanges != m_nSeen || !m_bBuilt) {
-        m_present.clear();
-        m_present.insert(m_list.m_stored.begin(), m_list.m_stored.end());
-        m_nSeen = m_list.m_nChanges;
-        m_bBuilt = true;
-    }
-    return m_present.count(connection) != 0;
+int CConnectionArray::Find(const CConnection* connection) const {
+    if (!Contains(connection)) return -1;
+    for (int i = m_stored.GetSize() - 1; i >= 0; --i)
+        if (m_stored[i] == connection) return i;
+    return -1;
 }

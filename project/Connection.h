@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -69,6 +70,25 @@ struct CConnectionFragment {
     CPort* m_pPort = nullptr;
 };
 
+// The top-level items of a design set by id (the first of an id), so that
+// walks over many connections look their ends up once each. Built on first
+// use and again after a connection removal re-validated items; whoever else
+// changes the items meanwhile invalidates it.
+class CTopLevelItems {
+public:
+    explicit CTopLevelItems(const CSiteDesignSet& set) : m_set(set) {}
+    CEquipment* Find(int32_t id);
+    void Invalidate() { m_built = false; }
+
+private:
+    const CSiteDesignSet& m_set;
+    std::vector<CEquipment*> m_byId;                   // when the ids are dense
+    std::unordered_map<int32_t, CEquipment*> m_items;  // else
+    bool m_bDense = false;
+    bool m_built = false;
+    uint32_t m_nValidations = 0;  // the design set's removal validations when built
+};
+
 class CConnection : public CObject {
     DECLARE_DYNAMIC(CConnection)
 public:
@@ -87,8 +107,9 @@ public:
 
     // Resolves the ends after a load or a change of ports; false when an end
     // port is missing or held by another connection (with report: a line in the
-    // design set's connection message).
-    bool Relink(CSiteDesignSet* designSet, bool report);
+    // design set's connection message). Items, when given, is the design set's
+    // index for the ends; else they are searched.
+    bool Relink(CSiteDesignSet* designSet, bool report, CTopLevelItems* items = nullptr);
     // Takes the connection off every end and fragment port that carries it.
     void NotifyEnds();
     // Puts the ends in their fixed order (the smaller order key at end A).
@@ -161,7 +182,7 @@ public:
     int m_nFunctionalMark = FUNCMARK_STORED;
 
 private:
-    bool RelinkOnce(CSiteDesignSet* designSet, bool report, bool redirect, bool& redirected);
+    bool RelinkOnce(CSiteDesignSet* designSet, CTopLevelItems* items, bool report, bool redirect, bool& redirected);
     bool RedirectEnd(CEquipment* item, CPort*& port, int32_t& key);
 };
 
@@ -182,18 +203,21 @@ public:
     void Add(CConnection* connection);
     // Removes and deletes the stored connection at the index.
     void RemoveAt(int index);
-    int Find(const CConnection* connection) const { return m_stored.Find(connection); }
+    // Searched from the end, where walks from the last to the first remove.
+    int Find(const CConnection* connection) const;
+    bool Contains(const CConnection* connection) const { return m_present.count(connection) != 0; }
     bool IsEmpty() const { return m_stored.GetSize() == 0; }
     void Invalidate() { m_bFunctionalCurrent = 0; }
 
     CTypedPtrArray<CConnection> m_stored;
-    uint32_t m_nChanges = 0;  // counts every change of the stored list
     std::vector<CConnection*> m_functional;  // stored ones (mark 1) and made ones (marks 2, 3, owned)
     uint8_t m_bFunctionalCurrent = 0;
 
 private:
     void ClearFunctional();
     void BuildFunctional();
+
+    std::unordered_set<const CConnection*> m_present;  // the stored ones
 };
 
 // The port's key on the end item: the high half names the plug-in owning the
@@ -204,16 +228,14 @@ int32_t PortKeyOnItem(const CEquipment* item, const CPort* port);
 // connections: an entry that left the stored list is skipped.
 class CConnectionSnapshot {
 public:
-    explicit CConnectionSnapshot(const CConnectionArray& list);
+    explicit CConnectionSnapshot(const CConnectionArray& list)
+        : m_list(list), m_items(list.m_stored.begin(), list.m_stored.end()) {}
     const std::vector<CConnection*>& Items() const { return m_items; }
-    bool IsStored(const CConnection* connection);
+    bool IsStored(const CConnection* connection) const { return m_list.Contains(connection); }
 
 private:
     const CConnectionArray& m_list;
     std::vector<CConnection*> m_items;
-    std::unordered_set<const CConnection*> m_present;
-    uint32_t m_nSeen;
-    bool m_bBuilt = false;
 };
 
 // Whether the open project's header asks for the functional view.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <unordered_map>
 
 #include "catalog/Port.h"
 #include "catalog/ProductStore.h"
@@ -26,28 +25,6 @@ namespace {
 constexpr double kKilometresPerMile = 1.609344;
 // Paths may lead from site to site and back without end in project text.
 constexpr int kMaxPathHops = 256;
-
-// The top-level items by id (the first of an id), rebuilt after a change.
-class CTopLevelIndex {
-public:
-    explicit CTopLevelIndex(const CSiteDesignSet& set) : m_set(set) {}
-    CEquipment* Find(int32_t id) {
-        if (!m_built) {
-            m_items.clear();
-            for (CEquipment* item : m_set.m_equipment)
-                if (item) m_items.emplace(item->m_nEquipmentId, item);
-            m_built = true;
-        }
-        const auto found = m_items.find(id);
-        return found == m_items.end() ? nullptr : found->second;
-    }
-    void Invalidate() { m_built = false; }
-
-private:
-    const CSiteDesignSet& m_set;
-    std::unordered_map<int32_t, CEquipment*> m_items;
-    bool m_built = false;
-};
 
 void Forget(CConnection* connection, CPort* port) {
     if (port && port->m_pConnection == connection) port->ClearConnection();
@@ -204,7 +181,7 @@ bool CSiteDesignSet::RebuildConnectionPorts(CConnection* connection, int32_t equ
 void CSiteDesignSet::RemoveDanglingConnections() {
     if (m_nSuspendCount != 0) return;
     CConnectionSnapshot snapshot(m_connections);
-    CTopLevelIndex items(*this);
+    CTopLevelItems items(*this);
     for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
         if (!snapshot.IsStored(connection)) continue;
@@ -244,7 +221,7 @@ void CSiteDesignSet::RemoveDanglingConnections() {
                 if (oldPortB && oldPortB != connection->m_pPortB) Forget(connection, oldPortB), replaced = true;
                 if (replaced) {
                     connection->m_fragments.clear();
-                    connection->Relink(this, false);
+                    connection->Relink(this, false, &items);
                 }
                 needA = needB = false;
             }
@@ -254,9 +231,6 @@ void CSiteDesignSet::RemoveDanglingConnections() {
         connection->m_wEndFlags = 0;
         if (itemA == nullptr) connection->m_pItemA = nullptr, connection->m_pPortA = nullptr;
         if (itemB == nullptr) connection->m_pItemB = nullptr, connection->m_pPortB = nullptr;
-        if (remove || itemA == nullptr || itemB == nullptr) {
-            RemoveConnection(connection, nullptr);
-            items.Invalidate();  // a removal may re-validate and change the items
-        }
+        if (remove || itemA == nullptr || itemB == nullptr) RemoveConnection(connection, nullptr);
     }
 }

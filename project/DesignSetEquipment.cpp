@@ -405,6 +405,14 @@ void CSiteDesignSet::RunInitialisationRule(CEquipment* item, const CString& init
 
 // --- removing ---
 
+void CSiteDesignSet::ClearItemIssues(int32_t siteId, CEquipment* item) {
+    // Issues are also set under plug-in ids; left behind, they would attach to
+    // whatever later takes the id.
+    SetConfigurationIssue(siteId, item->m_nEquipmentId, 0, item, false, 0);
+    for (int i = 0; i < item->m_plugins.GetSize(); ++i)
+        if (item->m_plugins[i]) ClearItemIssues(siteId, item->m_plugins[i]);
+}
+
 void CSiteDesignSet::ForgetItem(CEquipment* item) {
     for (CConnection* connection : m_connections.m_stored) {
         if (!connection->EndsOn(item)) continue;
@@ -476,7 +484,7 @@ void CSiteDesignSet::RemoveOne(CEquipment* x) {
     // c. The item itself, when it is a top-level item.
     if (m_equipment.Find(x) >= 0) {
         if (theApp.m_pDoc) theApp.m_pDoc->SetNotification(m_pOwnerSite, x, 0);
-        SetConfigurationIssue(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, xId, 0, x, false, 0);
+        ClearItemIssues(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, x);
         if (x->m_pModel == nullptr || IsRack(x)) {
             std::vector<int32_t> contents;
             for (const CEquipment* other : m_equipment)
@@ -511,7 +519,7 @@ void CSiteDesignSet::RemovePlugin(CEquipment* item, CEquipment* plugin) {
         }
     RemoveEquipment(plugin, true);
     if (theApp.m_pDoc) theApp.m_pDoc->SetNotification(m_pOwnerSite, plugin, 0);
-    SetConfigurationIssue(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, plugin->m_nEquipmentId, 0, plugin, false, 0);
+    ClearItemIssues(m_pOwnerSite ? m_pOwnerSite->m_nSiteId : 0, plugin);
     ForgetItem(plugin);
     m_ruleLogic.SetContext(nullptr);
     const int index = item->m_plugins.Find(plugin);

@@ -8,10 +8,6 @@
 #include "project/SiteDesignSet.h"
 #include "project/VoklaDoc.h"
 
-namespace {
-constexpr int32_t kRuleIdOfRuleEffects = 1;
-}  // namespace
-
 void CSiteDesignSet::ChangeMiscPart(int operation, CMiscPart* miscPart) {
     if (miscPart == nullptr) return;
     const int index = m_miscParts.Find(miscPart);
@@ -33,7 +29,7 @@ CMiscPart* CSiteDesignSet::FindMiscPart(int32_t miscId) const {
 }
 
 void CSiteDesignSet::AddMiscPartForPart(double quantity, int32_t partId) {
-    CreateMiscPart(partId, quantity, m_miscParts, kRuleIdOfRuleEffects);
+    CreateMiscPart(partId, quantity, m_miscParts, MISCPART_RULE_ADDED);
 }
 
 void CSiteDesignSet::SetSpareQuantity(int32_t partId, int32_t quantity, uint32_t key, const CProductAddon* source) {

@@ -13,6 +13,7 @@ class CSiteDesignSet;
 
 constexpr uint32_t MISCPART_FLAG_BONDED = 0x40;     // with a PARENTID: belongs to that item
 constexpr uint32_t MISCPART_FLAGS_DEFAULT = 0x300;  // 0 when the user option word has 0x100
+constexpr int32_t MISCPART_RULE_ADDED = 1;          // RULEID of a part a rule added
 
 class CMiscPart : public CObject {
     DECLARE_DYNAMIC(CMiscPart)

@@ -8,10 +8,12 @@
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
 #include "foundation/Tolerance.h"
+#include "pricing/DesignEffort.h"
 #include "project/EquipGroup.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/VoklaDoc.h"
+#include "rules/Consumable.h"
 #include "rules/PipelineFlags.h"
 #include "rules/RuleLogic.h"
 
@@ -165,10 +167,11 @@ namespace {
 // so that later checks cannot wipe them.
 void RelinkConnections(CSiteDesignSet& set) {
     CConnectionSnapshot snapshot(set.m_connections);
+    CTopLevelItems items(set);
     for (auto it = snapshot.Items().rbegin(); it != snapshot.Items().rend(); ++it) {
         CConnection* connection = *it;
         if (!snapshot.IsStored(connection)) continue;
-        if (!connection->Relink(&set, true)) set.RemoveConnection(connection, nullptr);
+        if (!connection->Relink(&set, true, &items)) set.RemoveConnection(connection, nullptr);
     }
     set.m_strLoadNotes += set.m_strConnectionMessage;
     set.m_strConnectionMessage.Empty();
@@ -228,46 +231,85 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
     // Selector and solution-wizard models never carry an issue.
     constexpr uint32_t kAdvisorModels = 0x20 | 0x400;
     if (siteId == 0 || (m_pOwnerSite && (m_pOwnerSite->m_dwFlags & SITEFLAG_NO_NOTIFICATIONS))) return;
-    // Shortages (kind 2) come with the consumable rules; until then only kind 1 is kept.
-    if (kind == ERRORMSG_RULE) return;
-    auto* item = dynamic_cast<CEquipment*>(subject);
+    CEquipment* item = nullptr;
+    const CConsumable* pool = nullptr;
     int32_t parentId = 0;
+    int32_t key1 = 0;
+    int32_t key2 = 0;
+    auto parentOf = [this](CEquipment* of) {
+        const CEquipment* top = of ? GetTopLevelItem(of) : nullptr;
+        return top != nullptr && top != of ? top->m_nEquipmentId : 0;
+    };
     if (kind == ERRORMSG_INCOMPLETE) {
+        item = dynamic_cast<CEquipment*>(subject);
         if (item == nullptr || (item->m_pModel && (item->m_pModel->m_dwProdFlag & kAdvisorModels))) return;
-        const CEquipment* top = GetTopLevelItem(item);
-        if (top != nullptr && top != item) parentId = top->m_nEquipmentId;
+        parentId = parentOf(item);
+        key1 = item->m_nEquipmentId;
+    } else if (kind == ERRORMSG_SHORTAGE) {
+        pool = dynamic_cast<const CConsumable*>(subject);
+        if (pool == nullptr) return;
+        key1 = pool->m_nConId;
+        key2 = pool->m_nPoolId;
     }
-    const int32_t key = kind == ERRORMSG_INCOMPLETE ? item->m_nEquipmentId : 0;
     static const CString incomplete = L"One or more required configuration options have not been specified.";
+    auto statusText = [&] { return item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage; };
+    auto takeTexts = [&](CErrorMsg& issue) {
+        if (kind == ERRORMSG_INCOMPLETE) {
+            issue.m_strMessage = statusText();
+        } else if (pool) {
+            // The pool's DESCRIPTION already holds the required amount.
+            issue.m_strMessage = pool->m_strDescription;
+            issue.m_strAdvice = pool->m_strResolution;
+            issue.m_strText3 = pool->m_strDocument;
+        }
+    };
     // Only the item's own issues are looked at, newest first.
     if (const std::vector<CErrorMsg*>* listed = m_issues.FindItemIssues(siteId, equipmentId)) {
         const std::vector<CErrorMsg*> issues = *listed;  // removing changes the index
         for (auto it = issues.rbegin(); it != issues.rend(); ++it) {
             CErrorMsg* issue = *it;
-            if (kind != 0 && (issue->m_nKind != kind || issue->m_nObjectId != key || issue->m_nSecondId != 0))
+            if (kind != 0 && (issue->m_nKind != kind || issue->m_nObjectId != key1 || issue->m_nSecondId != key2))
                 continue;
             if (!set) {
                 m_issues.Remove(issue);  // deletes the record
                 continue;
             }
-            issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
+            // An update keeps the issue's severity.
+            takeTexts(*issue);
             return;
         }
     }
-    if (!set || kind != ERRORMSG_INCOMPLETE) return;
+    if (!set || (kind != ERRORMSG_INCOMPLETE && kind != ERRORMSG_SHORTAGE)) return;
+    // Only a new shortage looks its item up: clearing runs for every pool of every item.
+    if (kind == ERRORMSG_SHORTAGE && equipmentId != 0) parentId = parentOf(FindEquipmentById(equipmentId, true));
     auto* issue = new CErrorMsg;
     issue->m_nKey = siteId;
     issue->m_nTopLevelId = parentId;
     issue->m_nEquipmentId = equipmentId;
     issue->m_nKind = kind;
-    issue->m_nObjectId = key;
+    issue->m_nObjectId = key1;
+    issue->m_nSecondId = key2;
     issue->m_nSeverity = 1;
-    issue->m_strMessage = item->m_strRuleMessage.IsEmpty() ? incomplete : item->m_strRuleMessage;
-    issue->m_strAdvice = L"Please make the appropriate configuration changes to resolve the issue.";
+    if (kind == ERRORMSG_INCOMPLETE) {
+        issue->m_strAdvice = L"Please make the appropriate configuration changes to resolve the issue.";
+    } else {
+        // 0x2 is tested last and wins over 0x4.
+        if (pool->m_nFlags & CONSUMABLE_SEVERITY_ERROR) issue->m_nSeverity = 8;
+        if (pool->m_nFlags & CONSUMABLE_SEVERITY_WARNING) issue->m_nSeverity = 4;
+    }
+    takeTexts(*issue);
     m_issues.Add(issue);
 }
 
-void CSiteDesignSet::InvalidateLineItems(CEquipment*) {}
+void CSiteDesignSet::InvalidateLineItems(CEquipment*) {
+    // Positive means current; stale stays as it is. The item's linked items
+    // (no record of them exists) would invalidate their own design sets here.
+    auto stale = [](int32_t& counter) {
+        if (counter > 0) counter = -counter;
+    };
+    stale(m_nLineChangeCount);
+    if (theApp.m_pDoc && theApp.m_pDoc->m_pCurrentDesign) stale(theApp.m_pDoc->m_pCurrentDesign->m_nLineChangeCount);
+}
 
 bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
 

@@ -7,7 +7,7 @@
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
 // rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp and
-// DesignSetRuleKinds.cpp.
+// DesignSetRuleKinds.cpp and ConsumableRules.cpp.
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +28,8 @@
 
 class CCableParam;
 class CConnectionRule;
+class CConsumable;
+class CConsumableItemIndex;
 class CEquipment;
 class CFileXML;
 class CProduct;
@@ -175,6 +177,21 @@ public:
     int32_t m_nMaxOrderIndex = 0;
     // ---- end rule pipeline ----
 
+    // ---- consumable resources (rules/ConsumableRules.cpp) ----
+    // The item's own balances of the kind (and its plug-ins').
+    void ApplyConsumablePool(int32_t conId, int32_t designFlags, CEquipment* item);
+    // One settling pass for the item and its plug-ins; true when nothing moved
+    // and nothing is pending. Virtual so that a test design set counts passes.
+    virtual bool SettleConsumables(int32_t conId, CEquipment* item);
+    // Sets or clears the shortage issue of each of the item's pools (and its plug-ins').
+    void ReportConsumableShortages(const CConsumable& designPool, CConsumable& scratch, CEquipment* item, int option);
+    int32_t m_nBalancingMode = 0;  // 2 while a capacity is measured
+    // The CONID whose tracked-kind counters are kept; INT32_MIN, no kind, until an owner sets one.
+    int32_t m_nTrackedKind = INT32_MIN;
+    // The items by id while an evaluation settles; none outside one.
+    const CConsumableItemIndex* m_pConsumableIndex = nullptr;
+    // ---- end consumable resources ----
+
     // ---- pipeline-needs: synced sets (project/DesignSetChildren.cpp) ----
     // Copies the aspects of a master's change (a stand-alone plug-in's: to the same slot) to every copy.
     virtual void PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra);
@@ -231,6 +248,7 @@ public:
     CString m_strConnectionMessage;
     uint8_t m_bQuietCheck = 0;  // a quiet connection check runs
     int32_t m_nSuspendCount = 0;  // non-zero: changes are suspended
+    uint32_t m_nRemovalValidations = 0;  // counts connection removals that re-validated their owners
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
     uint8_t m_bBuilderOptions[3] = {};
@@ -256,6 +274,8 @@ private:
     void RunInitialisationRule(CEquipment* item, const CString& initRule);
     // Takes connections off the item (and its plug-ins) before it is deleted.
     void ForgetItem(CEquipment* item);
+    // Clears every issue of the item and of its plug-ins at any depth.
+    void ClearItemIssues(int32_t siteId, CEquipment* item);
 
     std::vector<const CEquipment*> m_removing;  // items whose removal is under way
     int m_nAddDepth = 0;                        // nesting of child items being added

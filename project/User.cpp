@@ -1,5 +1,8 @@
 #include "project/User.h"
 
+#include "foundation/AppState.h"
 #include "project/Workspace.h"
+
+CUser::CUser() : m_nClientId(theApp.m_nClientId) {}
 
 CUser::~CUser() { delete m_pWorkspace; }

@@ -239,7 +239,14 @@ CConnectionRule* CSiteDesignSet::CheckConnection(CEquipment* itemA, CPort* portA
     CString detail;
     bool conditionFailed = false;
     bool payloadFit = true, protocolFit = true, signalFit = true;
-    bool enabledA = false, enabledB = false;
+    // Whether a port has any enabled traffic, visited or not (a skipped traffic is still there).
+    auto anyEnabled = [](const CPort* port) {
+        for (const CPortTraffic* traffic : port->m_traffic)
+            if (traffic->m_bEnabled) return true;
+        return false;
+    };
+    const bool enabledA = anyEnabled(tracedPortA);
+    const bool enabledB = anyEnabled(tracedPortB);
     CPort* curPortA = tracedPortA;
     CPort* curPortB = tracedPortB;
     auto slotSignalFits = [&](const CPort* port, CPortTraffic* traffic) {
@@ -250,7 +257,6 @@ CConnectionRule* CSiteDesignSet::CheckConnection(CEquipment* itemA, CPort* portA
     };
     for (CPortTraffic* trafficA : tracedPortA->m_traffic) {
         if (!trafficA->m_bEnabled) continue;
-        enabledA = true;
         if (!openA && !trafficA->m_strCondition.IsEmpty() &&
             !m_ruleLogic.EvaluateCondition(trafficA->m_strCondition, OwnerOf(tracedItemA, tracedPortA), 0)) {
             conditionFailed = true;
@@ -261,7 +267,6 @@ CConnectionRule* CSiteDesignSet::CheckConnection(CEquipment* itemA, CPort* portA
         if (required != 0 && (coreA == 0 || !IsCoreSignalTypeCompatible(required, coreA, true))) continue;
         for (CPortTraffic* trafficB : tracedPortB->m_traffic) {
             if (!trafficB->m_bEnabled) continue;
-            enabledB = true;
             curPortA = tracedPortA, curPortB = tracedPortB;
             const int32_t coreB = trafficB->GetCoreSignalId(true);
             if (!anyOpen && coreA != 0 && coreB != 0 && !DirectionsFit(trafficA->m_nDirCode, trafficB->m_nDirCode))
@@ -604,6 +609,7 @@ int CSiteDesignSet::DeleteConnection(CConnection* connection) {
     m_connections.RemoveAt(m_connections.Find(connection));
     int result = 0;
     if (owners.empty()) return result;
+    ++m_nRemovalValidations;  // the validations may add or remove items
     struct SuspendScope {
         int32_t& count;
         explicit SuspendScope(int32_t& c) : count(c) { --count; }

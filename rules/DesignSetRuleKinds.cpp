@@ -19,5 +19,3 @@ void CSiteDesignSet::ApplySubPartRules(CEquipment*) {}
 
 int CSiteDesignSet::ApplyMacroRules(CEquipment*, uint32_t) { return RULE_RESULT_UNCHANGED; }
 
-void CSiteDesignSet::ApplyConsumableRules(int) {}
-

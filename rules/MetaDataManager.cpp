@@ -13,3 +13,5 @@ CString CMetaDataManager::ApplyTextActions(const CString& text, uint32_t, uint32
 
 void CMetaDataManager::AddPropertyButtons(CPropertyButton**, uint32_t, uint32_t, int32_t, int32_t, int32_t, CPart*,
                                           CWnd*, CEquipment*, int) {}
+
+CString FormatLifecycleStatus(int32_t, bool, bool, bool) { return CString(); }

@@ -55,3 +55,7 @@ public:
     // Status and panel icons; empty until the listing load makes them.
     CImageList m_statusImages;
 };
+
+// The lifecycle status text of status bits ("[EOS]", "[Discontinued]"...),
+// in short or long form, with its blank, optionally upper-cased.
+CString FormatLifecycleStatus(int32_t status, bool shortForm, bool withSpace, bool upperCase);

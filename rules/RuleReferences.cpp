@@ -13,6 +13,7 @@
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
+#include "foundation/Deployment.h"
 #include "foundation/TagVal.h"
 #include "platform/base/Time.h"
 #include "pricing/DesignEffort.h"
@@ -373,8 +374,10 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     case KW_BILLTO:
     case KW_SHIPTOLOC:
     case KW_SHIPTOCONT:
-    case KW_CLIENT:  // the deployment settings name no client organisation yet
         object = nullptr;
+        break;
+    case KW_CLIENT:
+        object = theApp.m_pDeployment ? theApp.m_pDeployment->m_pClientOrg : nullptr;
         break;
     case KW_USER:
         // The user's fields read as empty; only whether there is one matters.
@@ -835,7 +838,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         // A read adds nothing: conditions name it on every validation.
         if (read) return;
         if (m_nContext == RULE_CONTEXT_DESIGN && m_pDesign) {
-            m_pDesign->AddMiscPart(ReadDouble(value.GetString()), n);
+            m_pDesign->AddMiscPart(n, ReadDouble(value.GetString()));
         } else {
             CSiteDesignSet* set = m_pSite ? m_pSite->m_pDesignSet : (m_pItem ? m_pItem->m_pDesignSet : nullptr);
             if (set) set->AddMiscPartForPart(ReadDouble(value.GetString()), n);

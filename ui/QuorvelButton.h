@@ -47,6 +47,9 @@ public:
     bool IsVisible() const { return (m_dwFlags & QBS_VISIBLE) != 0; }
     bool IsChecked() const { return (m_nState & 1) != 0; }
     void SetChecked(bool checked);
+    // An enabled mark only until the buttons paint and take clicks.
+    void EnableWindow(bool enable) { m_bEnabled = enable; }
+    bool IsWindowEnabled() const { return m_bEnabled; }
     void SetLabel(const CString& text) { m_strLabel = text; }
     void SetToolTipText(const CString& text) { m_strToolTip = text; }
     // Moves the top-left corner keeping the size; a text width other than -1
@@ -67,4 +70,5 @@ public:
     CWnd* m_pOwner = nullptr;              // not owned
     CImageList* m_pImageList = nullptr;    // not owned; null the default list
     int32_t m_nLabelOffset = 0;
+    bool m_bEnabled = true;
 };

@@ -81,7 +81,9 @@ bool ReadEntry(const std::string& text, int line, const std::string& sourceDir, 
         DeleteObject(strip);
         return ok ? true : Fail(line, "cannot write " + png);
     }
-    if (!ReadFile(sourceDir + "/" + source, e.data)) return Fail(line, "cannot read " + source);
+    // An absolute path is a file an installed package provides (the brand font).
+    const std::string path = source[0] == '/' ? source : sourceDir + "/" + source;
+    if (!ReadFile(path, e.data)) return Fail(line, "cannot read " + source);
     if (e.type == "BITMAP") {
         // A .bmp file holds the packed DIB behind its 14-byte file header.
         if (e.data.size() <= 14 || e.data[0] != 'B' || e.data[1] != 'M') return Fail(line, source + " is not a BMP file");

@@ -8,7 +8,12 @@
 #include "catalog/CatalogItem.h"
 #include "catalog/ProductListing.h"
 #include "foundation/FileXML.h"
+#include "rules/MetaDataManager.h"
+#include "ui/PropertyButton.h"
 #include "StoreTestUtil.h"
+
+#include <memory>
+#include <vector>
 
 using storetest::StoreFixture;
 
@@ -112,6 +117,200 @@ TEST_F(CatalogItemTest, ApplyListingFillsProductLinks) {
     roots[0]->m_children[2]->m_nFlags = 0;
     roots[0]->ApplyListing(listing);
     EXPECT_TRUE(m_store->m_bOpenConfigNodes);
+}
+
+
+constexpr int32_t kTreeRoot = 0x202001;
+constexpr int32_t kHeading = kTreeRoot + 1;
+constexpr int32_t kAccessLink = kTreeRoot + 2;
+constexpr int32_t kHiddenFolder = kTreeRoot + 3;
+constexpr int32_t kRouterLink = kTreeRoot + 4;
+constexpr int32_t kEmptyFolder = kTreeRoot + 5;
+constexpr int32_t kBundle = kTreeRoot + 6;
+constexpr int32_t kFolderOfHidden = kTreeRoot + 7;
+constexpr int32_t kForeignRoot = -2097151;  // manufacturer 2047
+constexpr int32_t kSwitchProduct = 2097153;
+constexpr int32_t kRouterProduct = 2097154;
+
+CProductListing* Listed(int32_t productId, const wchar_t* partNumber, const wchar_t* keywords, int32_t prodFlags = 0) {
+    auto* entry = new CProductListing();
+    entry->m_nProductId = productId;
+    entry->m_nModelVer = 1;
+    entry->m_strPartNumber = partNumber;
+    entry->m_strManuName = L"Korvane";
+    entry->m_strKeywords = keywords;
+    entry->m_nProdFlags = prodFlags;
+    return entry;
+}
+
+// The catalog tree fixture fetched as the loader fetches it, with a listing of its own.
+class CatalogTreeTest : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        m_store->m_listing.Add(Listed(kSwitchProduct, L"KS-24", L"switch 24 port"));
+        m_store->m_listing.Add(Listed(kRouterProduct, L"KR-48", L"48 port"));
+        CFileXML file(FXF_READ | FXF_NO_BUFFER, FILE_TYPE_LISTING);
+        ASSERT_TRUE(theApp.LoadMiscFile(L"prodlist_1.mod", file));
+        ASSERT_TRUE(file.CheckFileType(FILE_TYPE_LISTING, false, true));
+        while (file.NextTag())
+            if (file.IsTag("CATALOGITEM")) m_store->m_catalogRoots.Add(new CCatalogItem(&file));
+        for (CCatalogItem* root : m_store->m_catalogRoots) root->ApplyListing(m_store->m_listing);
+        ASSERT_EQ(m_store->m_catalogRoots.GetSize(), 2);
+    }
+    CCatalogItem& Node(int32_t itemId) {
+        CCatalogItem* node = m_store->FindCatalogItem(itemId);
+        EXPECT_NE(node, nullptr) << itemId;
+        return *node;
+    }
+    static CPropertyButton* Button(int32_t icon) { return new CPropertyButton(nullptr, 0, icon, nullptr); }
+};
+
+TEST_F(CatalogTreeTest, ShownByMode) {
+    struct Case {
+        int32_t itemId;
+        int mode;
+        const wchar_t* text;
+        bool checkParents, skipStatus, shown;
+    };
+    const Case cases[] = {
+        {kTreeRoot, CATALOGMODE_BROWSE, L"", false, false, true},
+        {kHeading, CATALOGMODE_BROWSE, L"", false, false, true},  // a heading shows when browsing
+        {kHiddenFolder, CATALOGMODE_BROWSE, L"", false, false, false},
+        {kEmptyFolder, CATALOGMODE_BROWSE, L"", false, false, false},
+        {kFolderOfHidden, CATALOGMODE_BROWSE, L"", false, false, false},  // its only child is hidden
+        {kBundle, CATALOGMODE_BROWSE, L"", false, false, false},
+        {kBundle, CATALOGMODE_CONFIGURATIONS, L"", false, false, false},
+        {kBundle, CATALOGMODE_CONFIGURATIONS, L"", false, true, true},  // only past the status test
+        {kAccessLink, CATALOGMODE_CONFIGURATIONS, L"", false, true, false},
+        {kTreeRoot, CATALOGMODE_SEARCH, L"", false, false, false},  // no folders in a search
+        // Words in any case, against label and listing text in any case.
+        {kRouterLink, CATALOGMODE_SEARCH, L"ROUTER 48", false, false, true},
+        {kRouterLink, CATALOGMODE_SEARCH, L"router  48", false, false, true},
+        {kRouterLink, CATALOGMODE_SEARCH, L"ROUTER 24", false, false, false},
+        {kRouterLink, CATALOGMODE_SEARCH, L"kr-48 korvane", false, false, true},
+        // Below the hidden folder it is not shown once its parents count.
+        {kRouterLink, CATALOGMODE_SEARCH, L"ROUTER", true, false, false},
+        {kAccessLink, CATALOGMODE_SEARCH, L"switch", true, false, true},
+        {kAccessLink, CATALOGMODE_WIZARD, L"", false, true, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Node(c.itemId).IsShown(c.mode, c.text, c.checkParents, c.skipStatus), c.shown)
+            << c.itemId << " mode " << c.mode << " " << CString(c.text).ToUtf8();
+
+    // A wizard model shows only in mode 2, and only past the status test.
+    CCatalogItem& wizard = Node(kAccessLink);
+    wizard.m_nProdFlags = 0x20;
+    EXPECT_FALSE(wizard.IsShown(CATALOGMODE_WIZARD, CString(), false, false));
+    EXPECT_TRUE(wizard.IsShown(CATALOGMODE_WIZARD, CString(), false, true));
+    EXPECT_FALSE(wizard.IsShown(CATALOGMODE_SEARCH, L"switch", false, true));
+    EXPECT_FALSE(wizard.IsShown(CATALOGMODE_BROWSE, CString(), false, false));
+    wizard.m_nFlags |= CATALOGFLAG_RESTRICTED;
+    EXPECT_FALSE(wizard.IsShown(CATALOGMODE_WIZARD, CString(), false, true));
+    // A link hidden when browsing is found by a search.
+    CCatalogItem& hidden = *Node(kFolderOfHidden).m_children[0];
+    EXPECT_FALSE(hidden.IsShown(CATALOGMODE_BROWSE, CString(), false, false));
+    EXPECT_TRUE(hidden.IsShown(CATALOGMODE_SEARCH, L"HIDDEN", false, false));
+    // Model status 1 and the hidden product flag hide a link.
+    CCatalogItem& router = Node(kRouterLink);
+    router.m_nModStatus = 1;
+    EXPECT_FALSE(router.IsShown(CATALOGMODE_SEARCH, L"ROUTER", false, false));
+    router.m_nModStatus = 0;
+    router.m_nProdFlags = 0x8;
+    EXPECT_FALSE(router.IsShown(CATALOGMODE_SEARCH, L"ROUTER", false, false));
+}
+
+TEST_F(CatalogTreeTest, ParentWalksEndAtANodeMetBefore) {
+    // A node naming itself as parent, and two naming each other.
+    auto* self = new CCatalogItem();
+    self->m_nItemId = 0x203001;
+    self->m_nParentId = 0x203001;
+    self->m_nType = CATALOGITEM_PRODUCT;
+    auto* first = new CCatalogItem();
+    first->m_nItemId = 0x203002;
+    first->m_nParentId = 0x203003;
+    first->m_nType = CATALOGITEM_PRODUCT;
+    auto* second = new CCatalogItem();
+    second->m_nItemId = 0x203003;
+    second->m_nParentId = 0x203002;
+    second->m_nType = CATALOGITEM_PRODUCT;
+    for (CCatalogItem* node : {self, first, second}) m_store->m_catalogRoots.Add(node);
+    for (CCatalogItem* node : {self, first, second}) EXPECT_TRUE(node->IsShown(CATALOGMODE_BROWSE, CString(), true, false));
+    second->m_nFlags = CATALOGFLAG_HIDDEN;
+    EXPECT_FALSE(first->IsShown(CATALOGMODE_BROWSE, CString(), true, false));
+}
+
+TEST_F(CatalogTreeTest, FindsByIdLinkAndText) {
+    EXPECT_EQ(m_store->FindCatalogItem(kRouterLink)->m_strLabel, L"Core Router");
+    EXPECT_EQ(m_store->FindCatalogItem(kTreeRoot)->m_nItemId, kTreeRoot);  // the node itself first
+    EXPECT_EQ(m_store->FindCatalogItem(0x299999), nullptr);
+    // By link: in mode 0 any node, in mode 1 only a shown one.
+    EXPECT_EQ(m_store->FindCatalogItem(kRouterProduct, true, 0), &Node(kRouterLink));
+    EXPECT_EQ(m_store->FindCatalogItem(kRouterProduct, true, CATALOGMODE_BROWSE), &Node(kRouterLink));
+    Node(kRouterLink).m_nFlags = CATALOGFLAG_HIDDEN;
+    EXPECT_EQ(m_store->FindCatalogItem(kRouterProduct, true, CATALOGMODE_BROWSE), nullptr);
+    EXPECT_EQ(m_store->FindCatalogItem(kRouterProduct, true, 0), &Node(kRouterLink));
+
+    // By text, upper-cased, per manufacturer; the heading and folders are passed over.
+    EXPECT_EQ(m_store->FindCatalogItemByText(L"kr-48", 0), &Node(kRouterLink));
+    EXPECT_EQ(m_store->FindCatalogItemByText(L"KR-48", 1), &Node(kRouterLink));
+    EXPECT_EQ(m_store->FindCatalogItemByText(L"KR-48", 2047), nullptr);
+    EXPECT_EQ(m_store->FindCatalogItemByText(L"ACCESS", 0), nullptr);  // labels are not searched
+    m_store->m_listing.Add(Listed(kForeignRoot + 4, L"FX-1", L"foreign"));
+    m_store->m_catalogRoots[1]->ApplyListing(m_store->m_listing);
+    const CCatalogItem* foreign = m_store->FindCatalogItemByText(L"fx-1", 2047);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(foreign->m_nParentId, kForeignRoot);
+    EXPECT_EQ(m_store->FindCatalogItemByText(L"fx-1", 1), nullptr);
+}
+
+TEST_F(CatalogTreeTest, StatusLabelsAndButtons) {
+    CCatalogItem& access = Node(kAccessLink);
+    access.m_nProdFlags = CATALOGPROD_END_OF_SALE;
+    access.m_strDisplayLabel = L"stale";
+    std::vector<CPropertyButton*> buttons;
+    CTypedPtrArray<CCatalogItem> listA, listB, listC;
+    for (CCatalogItem* root : m_store->m_catalogRoots) root->UpdateButtons(nullptr, &buttons, &listA, &listB, &listC);
+    EXPECT_EQ(access.m_nMetaStatus, META_STATUS_END_OF_SALE);
+    EXPECT_EQ(access.GetDisplayLabel(), L"Access switch 24");
+    EXPECT_EQ(Node(kRouterLink).m_nMetaStatus, 0);
+
+    // Collected buttons are hidden and handed over by reference; their icons mark the lists.
+    CCatalogItem& router = Node(kRouterLink);
+    router.m_buttons[0] = Button(42);
+    router.m_buttons[1] = Button(36);
+    router.m_buttons[3] = Button(7);
+    bool a = false, b = false, c = false;
+    std::vector<CPropertyButton*> collected;
+    router.CollectButtons(&collected, &a, &b, &c);
+    EXPECT_EQ(collected, (std::vector<CPropertyButton*>{router.m_buttons[0], router.m_buttons[1], router.m_buttons[3]}));
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+    EXPECT_FALSE(c);
+    EXPECT_FALSE(router.m_buttons[0]->IsVisible());
+
+    // The copy owns copies of the buttons and of the children.
+    const CCatalogItem copy(router);
+    EXPECT_NE(copy.m_buttons[0], router.m_buttons[0]);
+    EXPECT_EQ(copy.m_buttons[1]->m_images[0], 36);
+    EXPECT_EQ(copy.m_buttons[2], nullptr);
+    CTypedPtrArray<CCatalogItem> list;
+    EXPECT_FALSE(router.IsInList(list));
+    list.Add(new CCatalogItem(router));
+    EXPECT_TRUE(router.IsInList(list));
+    list[0]->m_strDisplayLabel = L"other";
+    EXPECT_FALSE(router.IsInList(list));
+
+    // Two refreshes over the same lists and the store's end free every button once.
+    for (int pass = 0; pass < 2; ++pass) {
+        buttons.clear();
+        for (CCatalogItem* root : m_store->m_catalogRoots)
+            root->UpdateButtons(nullptr, &buttons, &listA, &listB, &listC);
+    }
+    EXPECT_EQ(router.m_buttons[0], nullptr);
+    EXPECT_TRUE(listA.IsEmpty());  // the meta rules made no buttons
+    m_store.reset();
+    theApp.m_pProductSpecSet = nullptr;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "StoreTestUtil.h"
+#include "catalog/Addon.h"
 #include "catalog/Cable.h"
 #include "catalog/CatalogItem.h"
 #include "catalog/Connector.h"
@@ -21,11 +22,18 @@
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductPortType.h"
+#include "catalog/Property.h"
+#include "catalog/SelectorEntry.h"
 #include "catalog/Signal.h"
 #include "catalog/SystemPropertyId.h"
 #include "control/HalcyrinCtrl.h"
+#include "foundation/Deployment.h"
+#include "foundation/ErrorMsg.h"
 #include "foundation/FileXML.h"
+#include "foundation/ListHelpers.h"
 #include "foundation/Units.h"
+#include "pricing/DesignEffort.h"
+#include "pricing/PriceCostCache.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
@@ -35,6 +43,7 @@
 #include "project/VoklaDoc.h"
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
+#include "ui/AddItemDlg.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;
@@ -48,6 +57,9 @@ constexpr int32_t kRouter4G = 0x200004;     // KR-320
 constexpr int32_t kPanel = 0x20000C;        // KP-24
 constexpr int32_t kStackingRule = 0x203000;
 constexpr int32_t kStackingCable = 0x2000A4;
+constexpr int32_t kListPrices = 2097153;  // manufacturer 1, list 1, US dollars
+constexpr int32_t kListKits = 2097154;    // list 2, mounting kits and cords in euros
+constexpr int32_t kPowerCord = 0x200072;  // KX-CORD
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
 
 // Where a file lives names its type (shell patterns). Files later work adds fall under these rows too.
@@ -99,12 +111,15 @@ protected:
         CFileXML file(FXF_READ | FXF_SHARE_READ, 0, m_folder.WFile("halcyrin1.sec"));
         ASSERT_TRUE(file.CheckFileType(FILE_TYPE_INIT_DATA, false, true));
         std::map<std::string, CString> fields;
+        uint32_t flags = 0;
         while (file.NextTag()) {
             CString value;
             for (const char* tag : {"ORGNAME", "PRODNAME", "CACHEURL", "DEPLOYURL"})
                 if (file.ExchangeString(tag, value)) fields[tag] = value;
+            file.ExchangeUInt("FLAGS", flags);
         }
         EXPECT_EQ(fields["PRODNAME"].ToUtf8(), "Halcyrin");
+        SetOptions(flags);  // the sample runs with its own options
         storetest::CopyText(theApp.m_szCacheUrl, 256, fields["CACHEURL"].ToUtf8());
         storetest::CopyText(theApp.m_szDeployUrl, 256, fields["DEPLOYURL"].ToUtf8());
         SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + kSample + "/global"));
@@ -124,14 +139,26 @@ protected:
             if (file.IsTag(tag)) read(file);
     }
 
-    // What the start-up loader reads: listing, meta rules, design rules,
-    // connectors and product types.
+    // What the start-up loader reads: listing, add-ons (with option 0x1000),
+    // meta rules, design rules, connectors and product types; then the tree
+    // as the catalog dialog loads it.
     void LoadStartUpFiles() {
         ReadRecords(false, L"misc/prdlsthcy_1.mod", FILE_TYPE_LISTING, "LISTINGITEM", [&](CFileXML& file) {
             auto* entry = new CProductListing();
             entry->Read(file);
             m_store->m_listing.Add(entry);
         });
+        if (theApp.m_dwOptions & 0x1000) {
+            CFileXML file(kDownloadFlags, FILE_TYPE_ADDONS);
+            EXPECT_TRUE(theApp.LoadMiscFile(L"addon_1.mod", file));
+            EXPECT_TRUE(file.CheckFileType(FILE_TYPE_ADDONS, false, true));
+            while (file.NextTag()) {
+                if (!file.IsTag("ADDON")) continue;
+                auto* addon = new CAddon;
+                m_store->m_addons.Add(addon);
+                addon->Read(file);
+            }
+        }
         int metaRules = 0;
         ReadRecords(false, L"misc/meta_1.mod", FILE_TYPE_META_RULES, "METARULE", [&](CFileXML&) { ++metaRules; });
         EXPECT_EQ(metaRules, 0);
@@ -155,9 +182,7 @@ protected:
             ++types;
         });
         EXPECT_GT(types, 0);
-        ReadRecords(false, L"misc/prodlist_1.mod", FILE_TYPE_LISTING, "CATALOGITEM",
-                    [&](CFileXML& file) { m_store->m_catalogRoots.Add(new CCatalogItem(&file)); });
-        for (CCatalogItem* root : m_store->m_catalogRoots) root->ApplyListing(m_store->m_listing);
+        LoadProductCatalog(nullptr);
     }
 
     testsupport::TempDir m_folder;
@@ -289,6 +314,159 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The add-ons and the selector product of the sample agree with the catalog.
+TEST_F(SampleDataTest, AddonsTreeAndSelectorAgreeWithTheCatalog) {
+    MessageBoxRecorder boxes;
+    ASSERT_TRUE(theApp.m_dwOptions & 0x1000);
+    LoadStartUpFiles();
+    ASSERT_EQ(m_store->m_addons.GetSize(), 2);
+    std::set<int32_t> listed;
+    for (const CProductListing* entry : m_store->m_listing) listed.insert(entry->m_nProductId);
+    auto indexed = [&](int32_t partId) { return !m_store->GetPartNumber(partId).IsEmpty(); };
+
+    for (CAddon* addon : m_store->m_addons) {
+        EXPECT_GE(uint32_t(addon->m_nAddonId), 0x3FF000u);
+        const auto& leaves = addon->GetLeafCategories(true);
+        EXPECT_GE(leaves.size(), 2u) << addon->m_nAddonId;
+        EXPECT_GT(addon->m_nWidth, 0);
+        for (const CAddonCategory* leaf : leaves) {
+            std::wstring require = leaf->m_strRequire.str();
+            for (size_t at = 0; at < require.size();) {
+                const size_t end = require.find(L',', at);
+                const std::wstring id = require.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+                if (!id.empty()) {
+                    EXPECT_NE(addon->FindCategory(std::stoi(id)), nullptr) << leaf->m_nCatId;
+                }
+                if (end == std::wstring::npos) break;
+                at = end + 1;
+            }
+        }
+        for (const CAddonGroup* group : addon->m_groups) {
+            for (const CAddonPart* part : group->m_parts) {
+                EXPECT_NE(addon->FindCategory(part->m_nCatId), nullptr);
+                int position = -1, parts = 0;
+                CString label;
+                for (const CPart* catalogPart; (catalogPart = part->GetPart(position, label)) != nullptr; ++parts)
+                    EXPECT_TRUE(indexed(catalogPart->m_nPartId)) << catalogPart->m_nPartId;
+                EXPECT_GE(parts, 1) << part->GetPartId();
+            }
+        }
+    }
+    // The support add-on applies to the switches by part id and to the routers by CUSTOM1.
+    const CAddon* support = m_store->FindAddon(0x3FF001);
+    ASSERT_NE(support, nullptr);
+    const CProduct* switch24 = m_store->GetProduct(0x200001, 0);
+    const CProduct* router = m_store->GetProduct(kRouter, 0);
+    ASSERT_TRUE(switch24 && router);
+    EXPECT_EQ(support->FindGroup(switch24->m_nPartId, nullptr), support->m_groups[0]);
+    EXPECT_EQ(support->FindGroup(router->m_nPartId, nullptr), support->m_groups[1]);
+
+    // Every link and configuration of the tree names a listed product.
+    std::vector<const CCatalogItem*> pending(m_store->m_catalogRoots.begin(), m_store->m_catalogRoots.end());
+    int configurations = 0, headings = 0;
+    while (!pending.empty()) {
+        const CCatalogItem* node = pending.back();
+        pending.pop_back();
+        if (node->m_nType == CATALOGITEM_PRODUCT) {
+            EXPECT_TRUE(listed.count(node->m_nLinkId)) << node->m_nLinkId;
+        }
+        if (node->m_nType == CATALOGITEM_HEADING) ++headings;
+        if (node->m_nType == CATALOGITEM_CONFIG) {
+            ++configurations;
+            std::wstring config = node->m_strConfig.str();
+            for (size_t at = 0; (at = config.find(L',', at)) != std::wstring::npos && at + 1 < config.size(); ++at)
+                EXPECT_TRUE(listed.count(std::stoi(config.substr(at + 1)))) << node->m_strConfig.ToUtf8();
+        }
+        for (const CCatalogItem* child : node->m_children) pending.push_back(child);
+    }
+    EXPECT_EQ(configurations, 1);
+    EXPECT_EQ(headings, 2);
+    EXPECT_TRUE(m_store->m_bOpenConfigNodes);
+
+    // The selector product's entries name listed products, known parts and its criteria.
+    CProduct* selector = m_store->GetProduct(0x20000D, 0);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_TRUE(selector->m_dwProdFlag & 0x20);
+    ASSERT_EQ(selector->m_selectorEntries.GetSize(), 2);
+    for (const CSelectorEntry* entry : selector->m_selectorEntries) {
+        EXPECT_TRUE(listed.count(entry->m_nEntryProd)) << entry->m_nEntryProd;
+        for (int k = 1;; ++k) {
+            const int32_t partId = int32_t(std::wcstol(ExtractColumn(entry->m_strParts, k, L'|', false, false), nullptr, 10));
+            if (partId == 0) break;
+            EXPECT_NE(m_store->GetPart(partId), nullptr) << partId;
+        }
+        for (const CSelectorValue* value : entry->m_values) {
+            const CProperty* criterion = selector->FindProperty(value->m_nPropId);
+            ASSERT_NE(criterion, nullptr) << value->m_nPropId;
+            EXPECT_TRUE(criterion->m_dwPropFlagsDef & PROPFLAG_SELECTOR_CRITERION);
+            EXPECT_FALSE(value->GetDisplayText(criterion).IsEmpty());
+        }
+    }
+    // Choosing 48 ports keeps the 48-port switch only.
+    CProperty* ports = selector->FindProperty(1);
+    ASSERT_NE(ports, nullptr);
+    ports->m_strValue = L"2";
+    std::vector<int32_t> kept;
+    for (const CSelectorEntry* entry : selector->m_selectorEntries)
+        if (entry->MatchesCriteria(selector->m_properties)) kept.push_back(entry->m_nEntryProd);
+    EXPECT_EQ(kept, (std::vector<int32_t>{kLargeSwitch}));
+    ports->m_strValue.Empty();
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// Both sample price lists load from the deployment folder without a box, and
+// every detail prices a part of the sample part block.
+TEST_F(SampleDataTest, ThePriceListsLoadWithoutABox) {
+    MessageBoxRecorder boxes;
+    CDeployment deployment;
+    theApp.m_pDeployment = &deployment;
+    auto doc = std::make_unique<CVoklaDoc>();
+    theApp.m_pDoc = doc.get();
+    auto* design = new CDesignEffort;
+    design->m_nCurrency = 840;
+    doc->m_designs.Add(design);
+    doc->m_pCurrentDesign = design;
+    {
+        CPriceCostCache cache;
+        cache.SyncPriceLists({kListPrices, kListKits});
+        EXPECT_EQ(boxes.Count(), 0u);
+        std::map<int32_t, std::vector<const CPriceListDetail*>> byList;
+        for (const CPriceListDetail* detail : cache.m_priceDetails) {
+            byList[detail->m_nListId].push_back(detail);
+            const uint32_t id = uint32_t(detail->m_nPartId);
+            EXPECT_TRUE(id >= 0x200040 && id <= 0x2003FF) << id;
+            EXPECT_NE(m_store->GetPart(detail->m_nPartId), nullptr) << id;
+        }
+        EXPECT_EQ(byList[kListPrices].size(), 31u);  // every part, one with a quantity break
+        EXPECT_EQ(byList[kListKits].size(), 9u);
+        // The rates once, from the first file.
+        ASSERT_EQ(deployment.m_exchangeRates.GetSize(), 2);
+        EXPECT_EQ(design->GetExchangeRate(978, 1), 1.087);
+        // Converted, only the power cord is cheaper in euros.
+        for (const CPriceListDetail* kit : byList[kListKits]) {
+            const CPriceListDetail* dollars = nullptr;
+            for (const CPriceListDetail* detail : byList[kListPrices])
+                if (detail->m_nPartId == kit->m_nPartId && !(detail->m_dwFlags & PRICEDETAIL_QUANTITY_MIN)) dollars = detail;
+            ASSERT_NE(dollars, nullptr) << kit->m_nPartId;
+            EXPECT_EQ(cache.GetDetailAmount(1, kit) < cache.GetDetailAmount(1, dollars), kit->m_nPartId == kPowerCord)
+                << kit->m_nPartId;
+        }
+        // The multiplied switch, the bundle and the placeholder.
+        for (const CPriceListDetail* detail : byList[kListPrices]) {
+            if (detail->m_nPartId == 0x200042) {
+                EXPECT_EQ(cache.GetDetailAmount(1, detail), 2797);
+            } else if (detail->m_nPartId == 0x200090) {
+                EXPECT_EQ(detail->m_dwFlags, PRICEDETAIL_COMPONENTS);
+            } else if (detail->m_nPartId == 0x200053) {
+                EXPECT_EQ(detail->GetPlaceholderText(), L"[call to quote]");
+            }
+        }
+    }
+    doc.reset();
+    theApp.m_pDoc = nullptr;
+    theApp.m_pDeployment = nullptr;
+}
+
 // The sample project opens over the sample catalog as a user opens it: no box,
 // its one site current, and its items bound to the sample's products.
 TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
@@ -296,6 +474,7 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     LoadStartUpFiles();
     CHalcyrinCtrl ctrl;
     theApp.m_pCurrentCtrl = &ctrl;
+    theApp.m_nPriceListId = kListPrices;  // the control's PriceList
     auto doc = std::make_unique<CVoklaDoc>();
     theApp.m_pDoc = doc.get();
 
@@ -305,6 +484,9 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     EXPECT_EQ(boxes.Count(), 0u);
     ASSERT_NE(doc->m_pSystem, nullptr);
     EXPECT_EQ(doc->m_pSystem->m_strName, L"Sample project");
+    ASSERT_NE(doc->m_pCurrentDesign, nullptr);
+    EXPECT_EQ(doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    EXPECT_EQ(doc->m_pCurrentDesign->m_nCurrency, 840);
     ASSERT_EQ(doc->m_sites.GetSize(), 1);
     CSite* site = doc->m_sites[0];
     EXPECT_EQ(site->m_strName, L"Main office");
@@ -366,6 +548,7 @@ protected:
         m_user.m_dwUnitOptions = 0;
         theApp.m_pUser = &m_user;
         theApp.m_nUnitSystem = UNIT_SYSTEM_SI;
+        theApp.m_nPriceListId = kListPrices;  // the control's PriceList, as the sample project names it
         theApp.m_pCurrentCtrl = &m_ctrl;
         m_doc = std::make_unique<CVoklaDoc>();
         theApp.m_pDoc = m_doc.get();
@@ -486,6 +669,58 @@ TEST_F(SampleConnections, WritesTheConnectionsProject) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// A connection naming a port its item no longer has is dropped on opening,
+// and its line is shown in the load notes; the others are kept.
+TEST_F(SampleConnections, AConnectionWhosePortWentIsRemovedOnLoad) {
+    OpenSampleSite();
+    CEquipment* small = m_set->FindEquipmentById(1, false);
+    CEquipment* large = Add(kLargeSwitch);
+    ASSERT_NE(Connect(small, 1, large, 1, 10), nullptr);
+    CConnection* lost = Connect(small, 2, large, 2, 10);
+    ASSERT_NE(lost, nullptr);
+    ASSERT_EQ(lost->m_pItemB, large);
+    const int32_t largeId = large->m_nEquipmentId;
+    // As a file written before the catalog dropped the port: the port no longer exists.
+    lost->m_pPortB->ClearConnection();
+    lost->m_nPortIdB = 999;
+    const std::string saved = m_dir.File("lost.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    m_boxes.Answer(IDYES);
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    const std::vector<MessageBoxRequest> boxes = m_boxes.Take();
+    ASSERT_EQ(boxes.size(), 2u);  // the question about connections, then the load notes
+    CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+    CEquipment* reopened = set->FindEquipmentById(1, false);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(boxes[1].text.ToUtf8(), "   - unable to restore connection between " + reopened->BuildLabel(0).ToUtf8() +
+                                          " [" + reopened->FindPort(2, true)->GetDisplayLabel(0).ToUtf8() + "] and " +
+                                          set->FindEquipmentById(largeId, false)->BuildLabel(0).ToUtf8() +
+                                          "\n");
+    EXPECT_EQ(boxes[1].style, uint32_t(MB_OK));
+    ASSERT_EQ(set->m_connections.GetSize(true), 1);
+    EXPECT_FALSE(reopened->FindPort(2, true)->m_bConnected);
+    EXPECT_TRUE(reopened->FindPort(1, true)->m_bConnected);
+    EXPECT_EQ(set->m_strLoadNotes.ToUtf8(), "");  // shown once, then emptied
+}
+
+// Saves the sample project again through the control's own save with both
+// sample price lists; with HALCYRIN_WRITE_SAMPLE=1 the saved file becomes
+// data/sample/projects/sample.qzf.
+TEST_F(SampleConnections, WritesTheSampleProject) {
+    ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    m_doc->m_pCurrentDesign->m_priceListIds = {kListPrices, kListKits};
+    m_doc->m_pCurrentDesign->m_nCurrency = 840;
+    const std::string saved = m_dir.File("sample.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    EXPECT_EQ(m_doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    const char* write = std::getenv("HALCYRIN_WRITE_SAMPLE");
+    if (write && std::string(write) == "1")
+        std::filesystem::copy_file(saved, kSample + "/projects/sample.qzf", std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
     m_boxes.Answer(IDYES);
     ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/connections.qzf"))));
@@ -543,3 +778,37 @@ TEST_F(SampleConnections, TheConnectionsProjectOpensFullyRelinked) {
 }
 
 }  // namespace
+
+// The KS-2024's PoE budget draws on its power supply through the sample's power pool.
+TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
+    OpenSampleSite();
+    CEquipment* ks = m_set->m_equipment[0];
+    ASSERT_EQ(ks->m_nProductId, 0x200001);
+    auto shortages = [&] {
+        std::vector<const CErrorMsg*> found;
+        for (const CErrorMsg* issue : m_set->m_issues)
+            if (issue->m_nKind == ERRORMSG_SHORTAGE) found.push_back(issue);
+        return found;
+    };
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));  // AC 150 W
+    ASSERT_TRUE(ks->FindProperty(6)->SetValue(L"200", false, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    ASSERT_EQ(shortages().size(), 1u);
+    const CErrorMsg* issue = shortages()[0];
+    EXPECT_EQ(issue->m_nEquipmentId, ks->m_nEquipmentId);
+    EXPECT_EQ(issue->m_strMessage.ToUtf8(), "Insufficient power budget  [requires 110 W]");  // 60 + 200 - 150
+    EXPECT_EQ(issue->m_strAdvice.ToUtf8(), "Choose a larger power supply or lower the PoE budget.");
+    EXPECT_EQ(issue->m_nSeverity, 8);
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"2", true, 0, ks));  // AC 400 W
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+
+    ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));
+    m_set->ApplyConsumableRules(0);
+    EXPECT_EQ(shortages().size(), 1u);
+    ks->m_fNonUtilPer = -1;  // powered off
+    m_set->ApplyConsumableRules(0);
+    EXPECT_TRUE(shortages().empty());
+    EXPECT_TRUE(m_boxes.Take().empty());
+}

@@ -12,6 +12,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/SystemPropertyId.h"
+#include "foundation/Support.h"
 #include "platform/ui/AfxWnd.h"
 #include "rules/CompatibilityIssue.h"
 #include "rules/ConnectionRule.h"
@@ -91,6 +92,20 @@ TEST_F(StoreProductTest, FailuresGiveTheirTexts) {
         EXPECT_EQ(m_store->GetProduct(c.id, c.version, false, false, true), nullptr);
         EXPECT_EQ(m_store->GetProduct(c.id, c.version, true, true, false), nullptr);
     }
+}
+
+TEST_F(StoreProductTest, AnUnknownProductNamesItsMaker) {
+    CSupport support;
+    theApp.m_pSupport = &support;
+    MessageBoxRecorder boxes;
+    // Manufacturer 1 (the id's bits 21 to 31) is the sample's maker; 2 has no name.
+    EXPECT_EQ(m_store->GetProduct(0x200030, 1), nullptr);
+    EXPECT_EQ(boxes.TakeOne().text.ToUtf8(),
+              "ERROR:\nProduct data for an unknown or deleted Korvane Systems product (ID: 2097200v1) could not be "
+              "loaded.\n\nThis may be due to a missing or corrupted file.");
+    EXPECT_EQ(m_store->GetProduct(0x400001, 1), nullptr);
+    EXPECT_EQ(boxes.TakeOne().text.Left(45), L"Product data for an unknown or deleted  produ");
+    theApp.m_pSupport = nullptr;
 }
 
 TEST_F(StoreProductTest, CancelAbortsTheCaller) {

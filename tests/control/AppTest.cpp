@@ -47,6 +47,10 @@ TEST_F(AppTest, FieldsStartAtTheirLoadState) {
     EXPECT_TRUE(theApp.m_strDataFolder.IsEmpty());
     EXPECT_EQ(theApp.m_pszAppName, L"Halcyrin");
     EXPECT_EQ(theApp.m_nWindowsVersion, 6);  // the platform reports 10.0 build 22000
+    EXPECT_EQ(theApp.m_hPrivateFont, nullptr);
+    EXPECT_EQ(theApp.m_fontVendor.GetSafeHandle(), nullptr);
+    EXPECT_TRUE(theApp.m_arrWizards.empty());
+    EXPECT_EQ(theApp.GetUIFont(), nullptr) << "no support object yet";
 }
 
 TEST_F(AppTest, FixtureResetsWhatATestChanged) {
@@ -54,7 +58,13 @@ TEST_F(AppTest, FixtureResetsWhatATestChanged) {
     SetOptions(0x1000);
     SetDpi(120);
     theApp.m_bCancelLoad = true;
+    GetHalcyrinApp().LoadBrandFont();
+    ASSERT_NE(theApp.m_hPrivateFont, nullptr);
+    theApp.m_arrWizards.push_back(nullptr);
     testsupport::ResetApp();
+    EXPECT_EQ(theApp.m_hPrivateFont, nullptr);
+    EXPECT_EQ(theApp.m_fontVendor.GetSafeHandle(), nullptr);
+    EXPECT_TRUE(theApp.m_arrWizards.empty());
     EXPECT_EQ(theApp.m_nClientId, 0);
     EXPECT_EQ(theApp.m_dwOptions, 0u);
     EXPECT_EQ(theApp.m_nScaled10, 10);

@@ -3,69 +3,24 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalog/Addon.h"
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/Deployment.h"
+#include "foundation/FileXML.h"
 #include "foundation/Support.h"
 #include "platform/base/Settings.h"
 #include "platform/ui/AfxDialog.h"
 #include "platform/ui/AfxWnd.h"
 #include "support/Support.h"
+#include "StartUpFixture.h"
 
 namespace {
 
-const std::string kSample = HALCYRIN_SAMPLE_DATA;
-
-std::string InitFile(const std::string& body, int type = 6) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<QUORVEL_FILE_EX>\n<FILE_TYPE>" + std::to_string(type) +
-           "</FILE_TYPE>\n<FILE_VERSION>0</FILE_VERSION>\n"
-           "<FILE_DATE>2026-11-02:09:00:00</FILE_DATE>\n<APPLICATION>0</APPLICATION>\n<APP_VERSION>328283</APP_VERSION>\n"
-           "<USER_ORG>1</USER_ORG>\n<USER>0</USER>\n" + body + "</QUORVEL_FILE_EX>\n";
-}
-
-// A data root of the test's own: init/ and an empty cache unless a test fills it.
-class StartUpTest : public testsupport::AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        std::filesystem::create_directories(m_root.File("init"));
-        std::filesystem::create_directories(m_root.File("cache/misc"));
-        SetSettingOverride(L"DATA_ROOT", CString(m_root.Path()));
-        SetSettingOverride(L"INIT_URL", CString("file://" + m_root.File("init")));
-        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + m_root.File("global")));
-    }
-    void TearDown() override {
-        m_ctrls.clear();
-        ClearSettingOverrides();
-        AppFixture::TearDown();
-    }
-    void WriteInit(const std::string& body, int type = 6) {
-        m_root.Write("init/halcyrin7.sec", InitFile("<CACHEURL>file://" + m_root.File("cache") + "</CACHEURL>\n" + body, type));
-    }
-    CHalcyrinCtrl& Load(int32_t clientId, int32_t options = 0) {
-        m_ctrls.push_back(std::make_unique<CHalcyrinCtrl>());
-        CMemoryPropertyBag bag;
-        bag.SetLong(L"ClientID", clientId);
-        bag.SetLong(L"Options", options);
-        m_ctrls.back()->LoadFromBag(&bag);
-        return *m_ctrls.back();
-    }
-    void ExpectSixObjects(const CHalcyrinCtrl& ctrl) {
-        EXPECT_TRUE(ctrl.m_bStartupComplete);
-        EXPECT_NE(ctrl.m_pSupport, nullptr);
-        EXPECT_NE(ctrl.m_pDeployment, nullptr);
-        EXPECT_NE(ctrl.m_pUser, nullptr);
-        EXPECT_NE(ctrl.m_pProductSpecSet, nullptr);
-        EXPECT_NE(ctrl.m_pDoc, nullptr);
-        EXPECT_EQ(theApp.m_pSupport, ctrl.m_pSupport);
-        EXPECT_EQ(theApp.m_pProductSpecSet, ctrl.m_pProductSpecSet);
-        EXPECT_EQ(theApp.m_pDoc, ctrl.m_pDoc);
-    }
-
-    testsupport::TempDir m_root;
-    std::vector<std::unique_ptr<CHalcyrinCtrl>> m_ctrls;
-};
+using startup::InitFile;
+using startup::kSample;
+using StartUpTest = startup::StartUpFixture;
 
 TEST(ColorTextTest, ReadsSixHexDigitsAfterAnOptionalNumberSign) {
     struct Case { const wchar_t* text; COLORREF expected; };
@@ -96,22 +51,47 @@ TEST_F(StartUpTest, TheSampleStartsAndItsListingLoads) {
     EXPECT_GT(ctrl.m_pProductSpecSet->m_designConsumables.GetSize(), 0);
     EXPECT_GT(ctrl.m_pProductSpecSet->m_connectors.GetSize(), 0);
     EXPECT_GT(ctrl.m_pSupport->m_labelledEntries.GetSize(), 0);
+    EXPECT_FALSE(ctrl.m_pSupport->GetItemLabel(1, ctrl.m_pSupport->m_labelledEntries[0]->m_nId).IsEmpty())
+        << "a product type is named";
+    EXPECT_EQ(theApp.m_metaDataManager.m_statusImages.GetImageCount(), 108);
     EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(StartUpTest, WithAddOnsTheSamplesAddOnDefinitionsAreReadWhole) {
+    ClearSettingOverrides();
+    testsupport::MessageBoxRecorder boxes;
+    CHalcyrinCtrl& ctrl = Load(1, OPT_ADDONS);
+    GetHalcyrinApp().FinishLoader();
+    EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+    const CTypedPtrArray<CAddon>& addons = ctrl.m_pProductSpecSet->m_addons;
+    ASSERT_GT(addons.GetSize(), 0);
+    for (const CAddon* addon : addons) {
+        EXPECT_NE(addon->m_nAddonId, 0);
+        EXPECT_FALSE(addon->m_strLabel.IsEmpty()) << "the record read, not only its id";
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 TEST_F(StartUpTest, InitializationFailuresKeepTheControlUsable) {
-    struct Case { const char* name; int32_t clientId; bool write; int type; std::string body; const wchar_t* box; };
-    const std::string longName(64, 'x');
+    struct Case { const char* name; int32_t clientId; bool write; int type; std::string raw; const wchar_t* box; };
+    // A compressed initialization file cut in its body.
+    CFileXML writer(FXF_WRITE, 6);
+    CString org(std::wstring(400, L'o'));
+    writer.ExchangeString("CATALOGTABS", org);
+    const uint32_t length = writer.Close();
+    const std::string cut(reinterpret_cast<const char*>(writer.GetBuffer()), length - 60);
     const Case cases[] = {
         {"client id 0", 0, false, 6, "", L"ERROR: Ambient properties were not loaded correctly."},
         {"missing file", 7, false, 6, "", L"ERROR: Unable to load initialization data.\n\n"},
         {"file type 5", 7, true, 5, "", L"ERROR: Initialization data is not valid."},
+        {"cut compressed body", 7, true, 6, cut, L"ERROR: Initialization data is not valid."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(m_root.File("init/halcyrin7.sec"));
-        if (c.write) WriteInit(c.body, c.type);
+        if (c.write && c.raw.empty()) WriteInit("", c.type);
+        if (!c.raw.empty()) m_root.Write("init/halcyrin7.sec", c.raw);
         testsupport::MessageBoxRecorder boxes;
         CHalcyrinCtrl& ctrl = Load(c.clientId, 0x1);
         const MessageBoxRequest box = boxes.TakeOne();
@@ -133,7 +113,7 @@ TEST_F(StartUpTest, InitializationFieldsAndFlags) {
     GetHalcyrinApp().FinishLoader();
     EXPECT_EQ(CString(ctrl.m_initData.szOrgName), L"") << "a value over its limit reads as empty";
     EXPECT_EQ(theApp.m_dwOptions, 0x408u) << "FLAGS 0x8 hides prices with Options 0";
-    EXPECT_EQ(ctrl.m_pDeployment->m_dwFlags & DEPLOY_ROW_ALTERNATE, DEPLOY_ROW_ALTERNATE);
+    EXPECT_EQ(ctrl.m_pDeployment->m_dwFlags & DEPLOY_MERGE_REBUILT_LINES, DEPLOY_MERGE_REBUILT_LINES);
     EXPECT_EQ(CString(theApp.m_szCacheUser), L"reader");
     EXPECT_EQ(theApp.m_pszAppName, L"Quoter");
     // The listing is missing: its text waits for the window, in order, and nothing is shown.
@@ -233,6 +213,35 @@ TEST_F(StartUpTest, LoaderStopsAtTheFirstMissingFileItMustHave) {
         EXPECT_EQ(boxes.Count(), 0u);
         m_ctrls.clear();
     }
+}
+
+TEST_F(StartUpTest, TheBrandEditionAddsItsFontOncePerProcess) {
+    testsupport::MessageBoxRecorder boxes;
+    m_root.Write("init/halcyrin101.sec", InitFile(""));
+    CHalcyrinApp& app = GetHalcyrinApp();
+    Load(101);
+    app.FinishLoader();
+    const HANDLE added = app.m_hPrivateFont;
+    ASSERT_NE(added, nullptr) << "the embedded font is among the resources";
+    EXPECT_EQ(app.GetUIFont(), &app.m_fontVendor);
+    LOGFONT logFont;
+    ASSERT_GT(app.m_fontVendor.GetLogFont(&logFont), 0);
+    EXPECT_EQ(CString(logFont.lfFaceName), L"Liberation Sans Narrow");
+    EXPECT_EQ(logFont.lfHeight, -13);
+    Load(101);
+    app.FinishLoader();
+    EXPECT_EQ(app.m_hPrivateFont, added) << "added once";
+    // Another edition's control uses the standard font, the brand font stays.
+    WriteInit("");
+    CHalcyrinCtrl& other = Load(7);
+    app.FinishLoader();
+    EXPECT_EQ(app.GetUIFont(), other.m_pSupport->GetStandardFont());
+    for (auto& ctrl : m_ctrls) ctrl->TakeLoaderMessages();
+    m_ctrls.clear();
+    app.ExitInstance();
+    EXPECT_EQ(app.m_hPrivateFont, nullptr);
+    EXPECT_EQ(app.m_fontVendor.GetSafeHandle(), nullptr);
+    app.InitInstance();
 }
 
 class RecordingSite : public IOleClientSite, public IOleInPlaceFrame {

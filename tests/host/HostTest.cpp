@@ -19,7 +19,7 @@ ProgramResult Host(std::vector<std::string> args) {
 }
 
 TEST(HostTest, ShowListsTheSampleProject) {
-    const ProgramResult run = Host({"--data", kSample, "--currency", "840", "--price-list", "0"});
+    const ProgramResult run = Host({"--data", kSample, "--currency", "840", "--price-list", "2097153"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("site 1: Main office"), std::string::npos) << run.out;
@@ -32,7 +32,7 @@ TEST(HostTest, ShowListsTheSampleProject) {
     EXPECT_EQ(run.out.find("loading the catalog"), std::string::npos) << "progress is for standard error only";
     EXPECT_NE(run.err.find("halcyrin-host: loading the catalog\xe2\x80\xa6"), std::string::npos) << run.err;
 
-    const ProgramResult quiet = Host({"--quiet", "--data", kSample, "show"});
+    const ProgramResult quiet = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "show"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, run.out);

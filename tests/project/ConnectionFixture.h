@@ -33,8 +33,16 @@ constexpr int32_t kPanel = 602;        // PRODFLAG 0x2: fronts 1, 2 paired with 
 constexpr int32_t kOddPanel = 604;       // PRODFLAG 0x2, hostile pairs: 1 -> 2, 2 -> 3, 3 -> 2
 constexpr int32_t kConditioned = 603;  // MODFLAG 0x20; port 1's traffic: CONDITION on PROP5, EFFECT on PROP6
 constexpr int32_t kEndpoint = 13;      // path endpoint, ports 1 and 2
+constexpr int32_t kChassis = 605;      // slot 1 (FLAGS 0x41, slot signal, female), copper 2
+constexpr int32_t kCard = 606;         // edge 1 (slot port, slot signal, male), uplink 2 (FLAGS 0x80), copper 3 (male)
+constexpr int32_t kDual = 607;         // port 1: traffic 1 "Fallback A", traffic 2 "Fallback B"
+constexpr int32_t kSingle = 608;       // port 1 "Fallback A", port 2 "Fallback B"
+constexpr int32_t kRuled = 609;        // copper 1-4; rules 700 (NUMFRAG 1), 701 (2, a cable part), 702 (4), 703, 704 (3)
 constexpr int32_t kCopperSignal = 5001;
 constexpr int32_t kFlaggedSignal = 5003;  // core signal flag 0x400
+constexpr int32_t kSlotSignal = 5004;     // core signal flag 0x1
+constexpr int32_t kFallbackA = 5005;      // FALLBK 5006
+constexpr int32_t kFallbackB = 5006;      // FALLBK 5005
 
 inline std::string ConnectionStoreRoot() { return testsupport::TestDataPath("rules/connections_store"); }
 

@@ -122,6 +122,21 @@ TEST_F(Connections, RelinkResolvesReportsAndRefuses) {
     EXPECT_EQ(PortOf(b, 8)->m_pConnection, nullptr);
 }
 
+// The id index of the ends finds what the design set's search finds: the first
+// item of an id, path endpoints' negative ids, sparse ids, none for the rest.
+TEST_F(Connections, TheItemIndexFindsWhatTheSearchFinds) {
+    const std::vector<std::vector<int32_t>> designs = {{1, 2, 3}, {1, 2, 2}, {-5, 1, 7}, {3, 1000000}, {}};
+    for (const std::vector<int32_t>& ids : designs) {
+        CSite site(&CTestDesignSet::Make);
+        CSiteDesignSet* set = site.m_pDesignSet;
+        for (int32_t id : ids) Place(kSwitch, id, set);
+        CTopLevelItems items(*set);
+        for (int32_t id : {-5, 0, 1, 2, 3, 4, 7, 1000000, 1000001}) {
+            EXPECT_EQ(items.Find(id), set->FindEquipmentById(id, false)) << id << " of " << ids.size();
+        }
+    }
+}
+
 TEST_F(Connections, NotifyEndsClearsEveryPortCarryingIt) {
     CEquipment* a = Place(kSwitch, 1);
     CEquipment* b = Place(kSwitch, 2);
@@ -198,6 +213,33 @@ TEST_F(Connections, TrafficAndAutomaticLabel) {
     EXPECT_EQ(mixed->GetTrafficId(), 0);  // no active traffic
     mixed->ApplyAutomaticLabel();
     EXPECT_EQ(U(mixed->m_strUserLabel), "");
+}
+
+// Two traffics linked to each other's port, each port carrying a connection:
+// resolving one comes back to itself through both connections and stops
+// there with core signal 139.
+TEST_F(Connections, ALinkedTrafficResolvingBackToItselfGets139) {
+    CEquipment* x = Place(kSwitch, 1);
+    CEquipment* y = Place(kSwitch, 2);
+    CEquipment* z = Place(kSwitch, 3);
+    CPort* first = PortOf(x, 1);
+    CPort* second = PortOf(x, 2);
+    for (auto [port, linked] : {std::pair{first, second}, std::pair{second, first}}) {
+        port->m_nActiveId = 1;
+        port->m_traffic[0]->m_nFlags |= TRAFFICFLAG_LINKED;
+        port->m_traffic[0]->m_pLinkedPort = linked;
+    }
+    CConnection* one = Link(x, 1, y, 1);
+    CConnection* two = Link(x, 2, z, 1);
+    EXPECT_EQ(one->GetTrafficId(), 139);
+    EXPECT_EQ(two->GetTrafficId(), 139);
+    EXPECT_EQ(first->GetActiveCoreSignal(), 139);
+    // The view labels it, and the re-check returns.
+    SetFunctionalView(true);
+    one->ApplyAutomaticLabel();
+    EXPECT_EQ(U(one->m_strUserLabel), "Unresolved");
+    m_set->RecheckConnection(one);
+    EXPECT_EQ(first->m_pConnection, one);
 }
 
 TEST_F(Connections, AssignCableGoesToTheShorterList) {
@@ -415,6 +457,31 @@ TEST_F(Upkeep, PruningRemovesWhatLostItsEnds) {
     EXPECT_EQ(m_set->m_connections.GetSize(true), 0);
 }
 
+// Removing a connection re-validates its MODFLAG 0x20 owner, whose rules here
+// remove an item that an earlier connection still names: the pruning goes on
+// without reaching the removed item (clean under AddressSanitizer).
+TEST_F(Upkeep, PruningAfterARemovalsValidationRemovedAnItem) {
+    CEquipment* a = Place(kSwitch, 1);
+    CEquipment* c = Place(kConditioned, 3);
+    CEquipment* d = Place(kSwitch, 4);
+    CConnection* earlier = Link(a, 1, d, 1);
+    CConnection* later = Link(c, 1, d, 2);
+    bool removed = false;
+    m_set->m_validate = [&](CEquipment* item, CProperty*, uint32_t) {
+        if (item == c && !removed) {
+            removed = true;
+            m_set->RemoveEquipment(d, true);
+        }
+        return 0;
+    };
+    m_set->RemoveConnection(later, PortOf(c, 1));  // to be chosen again: no traffic finds a port, so it goes
+    m_set->RemoveDanglingConnections();
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(m_set->m_connections.Find(earlier), -1);
+    EXPECT_EQ(m_set->m_connections.GetSize(true), 0);
+    EXPECT_FALSE(PortOf(a, 1)->m_bConnected);
+}
+
 TEST_F(Upkeep, AFlaggedEndWithoutAnEquivalentPortIsRemoved) {
     CEquipment* a = Place(kSwitch, 1);
     CEquipment* b = Place(kSwitch, 2);
@@ -426,6 +493,61 @@ TEST_F(Upkeep, AFlaggedEndWithoutAnEquivalentPortIsRemoved) {
     m_set->RemoveDanglingConnections();
     EXPECT_EQ(m_set->m_connections.GetSize(true), 0);
     EXPECT_FALSE(PortOf(a, 1)->m_bConnected);
+}
+
+// End B's port went out of use and no free port of its item carries the
+// connection's signal; the signal's fallback finds one, and the connection
+// takes the fallback traffic on both ends.
+TEST_F(Upkeep, ARebuildSucceedsOnTheFallback) {
+    CEquipment* a = Place(kDual, 1);
+    CEquipment* b = Place(kSingle, 2);
+    PortOf(a, 1)->m_nActiveId = 1;
+    PortOf(b, 1)->m_nActiveId = 1;
+    CConnection* connection = Link(a, 1, b, 1);
+    connection->m_fLength = 5;
+    ASSERT_EQ(connection->GetTrafficId(), kFallbackA);
+    PortOf(b, 1)->m_bEnabled = 0;
+    EXPECT_TRUE(m_set->RebuildConnectionPorts(connection, 1, 0, 1, 2, 0, 0));
+    EXPECT_EQ(connection->m_nPortIdA, 1);
+    EXPECT_EQ(connection->m_nPortIdB, 2);
+    EXPECT_EQ(connection->m_pPortB, PortOf(b, 2));
+    EXPECT_EQ(PortOf(b, 2)->m_pConnection, connection);
+    EXPECT_EQ(PortOf(b, 1)->m_pConnection, nullptr);
+    EXPECT_EQ(PortOf(a, 1)->m_pConnection, connection);
+    EXPECT_EQ(PortOf(a, 1)->m_nActiveId, 2);  // the dual port's Fallback B traffic
+    EXPECT_EQ(connection->GetTrafficId(), kFallbackB);
+    EXPECT_EQ(U(m_set->m_strConnectionMessage), "");
+}
+
+// A card's uplink (FLAGS 0x80) sits under a cable-taking slot (0x41) of the
+// chassis holding it: a connection stored on the uplink moves to the slot.
+TEST_F(Upkeep, AConnectionOnACardsUplinkMovesToTheSlotHoldingIt) {
+    CEquipment* chassis = Place(kChassis, 1);
+    CEquipment* card = Plug(chassis, kCard, 2);
+    CEquipment* far = Place(kSwitch, 3);
+    CPort* slot = PortOf(chassis, 1);
+    CEquipment::LinkSlot(slot, card, PortOf(card, 1), 0);
+    chassis->CollectPluginPorts(nullptr);
+    const int32_t uplinkKey = 2 << 16 | 2;
+    CPort* uplink = chassis->FindPort(uint32_t(uplinkKey), true);
+    ASSERT_NE(uplink, nullptr);
+    ASSERT_EQ(slot->m_pPlugin, card);
+
+    auto* connection = new CConnection(m_set);
+    connection->m_nConnectionId = 1;
+    connection->m_nEquipIdA = 1, connection->m_nPortIdA = uplinkKey;
+    connection->m_nEquipIdB = 3, connection->m_nPortIdB = 1;
+    m_set->m_connections.Add(connection);
+    ASSERT_TRUE(connection->Relink(m_set, true)) << U(m_set->m_strConnectionMessage);
+    EXPECT_EQ(connection->m_nPortIdA, 1);
+    EXPECT_EQ(connection->m_pPortA, slot);
+    EXPECT_EQ(slot->m_pConnection, connection);
+    EXPECT_EQ(slot->m_pPlugin, nullptr);
+    EXPECT_EQ(uplink->m_pConnection, nullptr);
+    ASSERT_EQ(connection->m_fragments.size(), 2u);
+    EXPECT_EQ(connection->m_fragments[0].m_nPortId, 1);
+    EXPECT_EQ(connection->m_pPortB, PortOf(far, 1));
+    m_set->RemoveConnection(connection, nullptr);
 }
 
 TEST_F(Upkeep, ARebuildEndsOnAFallbackCycle) {

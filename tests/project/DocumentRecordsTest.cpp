@@ -1,6 +1,5 @@
 // The records the document carries for others: the add-in data records, the
-// deployment's user images, and the quote header kept byte for byte with only
-// its changed fields rewritten.
+// deployment's user images, and the quote header's record.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +15,7 @@
 #include "project/Layer.h"
 #include "project/PluginData.h"
 #include "project/VoklaDoc.h"
+#include "platform/base/Time.h"
 #include "support/Support.h"
 #include "tests/project/RecordText.h"
 
@@ -146,9 +146,9 @@ TEST_F(DocRecords, TheInterpreterForgetsDeletedContents) {
     EXPECT_TRUE(m_doc->m_designs.IsEmpty());
 }
 
-// ---- the kept quote header ----
+// ---- the quote header's record ----
 
-class KeptDesign : public DocRecords {
+class DesignRecord : public DocRecords {
 protected:
     void SetUp() override {
         DocRecords::SetUp();
@@ -167,153 +167,113 @@ protected:
     CDesignEffort* m_design = nullptr;
 };
 
-TEST_F(KeptDesign, FieldsAreReadFromTheKeptElement) {
+TEST_F(DesignRecord, TheFixtureIsReadFieldByField) {
     EXPECT_EQ(m_design->m_nDesignId, 7);
     EXPECT_EQ(m_design->m_nType, 1);
+    EXPECT_EQ(m_design->m_nStatus, 3);
     EXPECT_EQ(m_design->m_nCustomer, 12);
+    EXPECT_EQ(m_design->m_nContact, 5);
     EXPECT_EQ(m_design->m_nContactOrg, 13);
+    EXPECT_EQ(m_design->m_tAsOfDate, LocalToTime(2025, 6, 1, 10, 0, 0));
+    EXPECT_EQ(m_design->m_dwFlagComp, 33u);
     EXPECT_EQ(m_design->m_nBillToContOrg, -1);  // absent: the default
     EXPECT_EQ(m_design->m_strLabel, L"Quote A");
+    EXPECT_EQ(m_design->m_strRev, L"B");
+    EXPECT_EQ(m_design->m_fTaxRate, 7.25);
     EXPECT_EQ(m_design->m_strPayment, L"Net 30");
     EXPECT_EQ(m_design->m_nCurrency, 978);
     EXPECT_EQ(m_design->m_dwQuoteFlags, 16384u);
+    EXPECT_EQ(m_design->m_dwLastObstacle, 1005u);
     // The older single id joins the list.
     EXPECT_EQ(m_design->m_priceListIds, (std::vector<int32_t>{209715201, 209715202}));
     // The Status property is dropped; the TYPE inside a property is the property's.
     ASSERT_EQ(m_design->m_properties.GetSize(), 1);
     EXPECT_EQ(m_design->m_properties[0]->m_nPropertyId, 77);
-    // Discount fields are the discounts' own, not their conditions'.
+    ASSERT_EQ(m_design->m_teamMembers.GetSize(), 1);
+    EXPECT_EQ(m_design->m_teamMembers[0]->m_nMemberId, 4);
+    EXPECT_EQ(m_design->m_teamMembers[0]->m_nFlags, 2);
+    // Discount fields are the discounts' own, the conditions' their own.
     ASSERT_EQ(m_design->m_discounts.GetSize(), 2);
-    EXPECT_EQ(m_design->m_discounts[0]->m_fValue, 4.5);
-    EXPECT_EQ(m_design->m_discounts[0]->m_nType, 0);
-    EXPECT_EQ(m_design->m_discounts[0]->m_nApplyTo, 3);
-    EXPECT_EQ(m_design->m_discounts[0]->m_nFlags, 16);
+    const CDiscount* first = m_design->m_discounts[0];
+    EXPECT_EQ(first->m_strLabel, L"Volume");
+    EXPECT_EQ(first->m_fValue, 4.5);
+    EXPECT_EQ(first->m_nType, 0);
+    EXPECT_EQ(first->m_nApplyTo, 3);
+    EXPECT_EQ(first->m_nTarget, 2097153);
+    EXPECT_EQ(first->m_fMin, 10);
+    EXPECT_EQ(first->m_nFlags, 16);
+    ASSERT_EQ(first->m_conditions.GetSize(), 1);
+    EXPECT_EQ(first->m_conditions[0]->m_nType, 2);
+    EXPECT_EQ(first->m_conditions[0]->m_nFlags, 9);
     EXPECT_EQ(m_design->m_discounts[1]->m_nApplyTo, -1);
+    ASSERT_EQ(m_design->m_adjustments.GetSize(), 1);
+    EXPECT_EQ(m_design->m_adjustments[0]->m_fValue, -20);
+    // The display groups replace the root.
+    ASSERT_NE(m_design->m_pDisplayGroupRoot, nullptr);
+    EXPECT_EQ(m_design->m_pDisplayGroupRoot->m_strLabel, L"Root");
+    ASSERT_EQ(m_design->m_pDisplayGroupRoot->m_subgroups.GetSize(), 1);
+    EXPECT_EQ(m_design->m_pDisplayGroupRoot->m_subgroups[0]->m_strLabel, L"Total");
 }
 
-TEST_F(KeptDesign, UnchangedItWritesItsOwnBytes) { EXPECT_EQ(Written(), m_fixture); }
-
-TEST_F(KeptDesign, PriceListAndDiscountRewriteOnlyTheirFields) {
-    m_doc->SetPriceList(12.5, 55, 840);
-    std::string expected = Replace(m_fixture, "<CURRENCY>978</CURRENCY>", "<CURRENCY>840</CURRENCY>");
-    expected = Replace(expected, "<PLISTARRAY>209715201,</PLISTARRAY>\n<PRICELISTID>209715202</PRICELISTID>\n",
-                       "<PLISTARRAY>55,</PLISTARRAY>\n");
-    expected = Replace(expected,
-                       "<APPLYTO>3</APPLYTO>\n<TARGET>2097153</TARGET>\n<TYPE>0</TYPE>\n<VALUE>4.5</VALUE>\n"
-                       "<MIN>10</MIN>\n<FLAGS>16</FLAGS>\n",
-                       "<APPLYTO>1</APPLYTO>\n<TARGET>2097153</TARGET>\n<TYPE>1</TYPE>\n<VALUE>12.5</VALUE>\n"
-                       "<MIN>10</MIN>\n<FLAGS>1</FLAGS>\n");
-    EXPECT_EQ(Written(), expected);
-}
-
-TEST_F(KeptDesign, NoDiscountLeavesAnEmptyBlock) {
-    m_doc->SetPriceList(0.0, 209715201, 978);
-    EXPECT_TRUE(m_design->m_discounts.IsEmpty());
-    const size_t from = m_fixture.find("<DISCOUNTS>\n") + 12;
-    const size_t to = m_fixture.find("</DISCOUNTS>");
-    std::string expected = m_fixture;
-    expected.erase(from, to - from);
-    // The list changed (the older id is gone), the currency did not.
-    expected = Replace(expected, "<PLISTARRAY>209715201,</PLISTARRAY>\n<PRICELISTID>209715202</PRICELISTID>\n",
-                       "<PLISTARRAY>209715201,</PLISTARRAY>\n");
-    EXPECT_EQ(Written(), expected);
-}
-
-TEST_F(KeptDesign, AnOlderSingleListGivesWayToTheArray) {
-    const std::string old = "<DESIGN>\n<DESIGNID>2</DESIGNID>\n<PRICELISTID>6</PRICELISTID>\n<LABEL>L</LABEL>\n"
-                            "<PRICELISTID>7</PRICELISTID>\n</DESIGN>\n";
-    auto in = recordtext::Open(old, "DESIGN");
-    m_design->Read(*in);
-    EXPECT_EQ(m_design->m_priceListIds, (std::vector<int32_t>{6, 7}));
-    EXPECT_EQ(Written(), old);  // unchanged: as read
-    m_design->m_priceListIds = {9};
-    EXPECT_EQ(Written(), "<DESIGN>\n<DESIGNID>2</DESIGNID>\n<PLISTARRAY>9,</PLISTARRAY>\n<LABEL>L</LABEL>\n</DESIGN>\n");
-}
-
-TEST_F(KeptDesign, ANewFieldGoesAtTheEndOfTheFields) {
-    m_design->m_nExpDays = 30;
-    m_design->m_strLabel = L"Quote B";
-    std::string expected = Replace(m_fixture, "<LABEL>Quote A</LABEL>", "<LABEL>Quote B</LABEL>");
-    expected = Replace(expected, "<HM_LAST_OBS>1005</HM_LAST_OBS>\n",
-                       "<HM_LAST_OBS>1005</HM_LAST_OBS>\n<EXP_DAYS>30</EXP_DAYS>\n");
-    EXPECT_EQ(Written(), expected);
-}
-
-TEST_F(KeptDesign, AFirstDiscountMakesItsBlockBeforeTheEnd) {
-    const std::string bare = "<DESIGN>\n<DESIGNID>2</DESIGNID>\n<PROPERTYS>\n</PROPERTYS>\n</DESIGN>\n";
-    auto in = recordtext::Open(bare, "DESIGN");
-    m_design->Read(*in);
-    EXPECT_TRUE(m_design->m_priceListIds.empty());
-    auto* discount = new CDiscount;
-    discount->m_fValue = 5;
-    discount->m_nType = discount->m_nApplyTo = discount->m_nFlags = 1;
-    m_design->m_discounts.Add(discount);
-    const std::string text = Written();
-    const std::string head =
-        "<DESIGN>\n<DESIGNID>2</DESIGNID>\n<PROPERTYS>\n</PROPERTYS>\n<DISCOUNTS>\n<DISCOUNT>\n<LABEL>New Discount</LABEL>\n"
-        "<DISCID>0</DISCID>\n<APPLYTO>1</APPLYTO>\n";
-    const std::string tail = "<FLAGS>1</FLAGS>\n<CONDITIONS>\n</CONDITIONS>\n</DISCOUNT>\n</DISCOUNTS>\n</DESIGN>\n";
-    EXPECT_EQ(text.substr(0, head.size()), head) << text;
-    ASSERT_GE(text.size(), tail.size());
-    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
-}
-
-TEST_F(KeptDesign, DamagedBytesAreWrittenFromTheFieldsAndStayPut) {
-    // Kept bytes that do not scan cleanly: a stray '<', an element left open.
-    for (const std::string damaged : {"<DESIGN><</DESIGN>\n",
-                                      "<DESIGN><DESIGN_FLAGS>1</DESIGN_FLAGS><LABEL></DESIGN>\n"}) {
-        SCOPED_TRACE(damaged);
-        std::string text = damaged;
-        std::vector<std::string> saves;
-        for (int round = 0; round < 3; ++round) {
-            auto* design = new CDesignEffort;
-            m_doc->m_designs.Add(design);
-            m_doc->m_pCurrentDesign = design;
-            auto in = recordtext::Open(text, "DESIGN");
-            design->Read(*in);
-            m_doc->SetPriceList(0.0, 209715201, 840);
-            text = recordtext::Write([&](CFileXML& out) { design->Write(out); });
-            saves.push_back(text);
-            EXPECT_EQ(design->m_priceListIds, std::vector<int32_t>{209715201});
-            if (round > 0) {
-                EXPECT_EQ(design->m_dwDesignFlags, damaged.find("DESIGN_FLAGS") != std::string::npos ? 1u : 0u);
-            }
-        }
-        EXPECT_EQ(saves[1], saves[0]);
-        EXPECT_EQ(saves[2], saves[0]);
-        size_t lists = 0;
-        for (size_t at = saves[0].find("<PLISTARRAY>"); at != std::string::npos; at = saves[0].find("<PLISTARRAY>", at + 1))
-            ++lists;
-        EXPECT_EQ(lists, 1u) << saves[0];
-        EXPECT_TRUE(recordtext::Contains(saves[0], "<LABEL></LABEL>\n")) << saves[0];
+// The tags of the element's own level, in order.
+std::vector<std::string> TopTags(const std::string& text) {
+    std::vector<std::string> tags;
+    auto in = recordtext::Open(text, "DESIGN");
+    static const char* const kBlocks[] = {"PROPERTYS", "TEAMMEMBERS", "DISCOUNTS", "ADJUSTMENTS", "MISCPARTS",
+                                          "DISPLAYGROUP"};
+    int depth = 0;
+    while (in->NextTag("/DESIGN")) {
+        const std::string tag = in->GetTag();
+        const bool closing = tag[0] == '/';
+        if (depth == 0 && !closing) tags.push_back(tag);
+        for (const char* block : kBlocks)
+            if (tag == (closing ? "/" : "") + std::string(block)) depth += closing ? -1 : 1;
     }
+    return tags;
 }
 
-TEST_F(KeptDesign, ALabelHoldingACloseTagStaysInTheDesign) {
-    m_design->m_strLabel = L"Q</DESIGN>\n</DESIGNS>";
-    const std::string first = Written();
+TEST_F(DesignRecord, TheWriteGivesTheRecordsFieldsInOrder) {
+    const std::vector<std::string> expected = {
+        "DESIGNID", "TYPE", "STATUS", "CUSTOMER", "CONTACT", "CONTACTORG", "ASOFDATE", "GRPDISPID", "FLAG_SUMM",
+        "FLAG_COMP", "FLAG_QUOTE", "FLAG_DESIGN", "FLAG_EL", "FLAG_WT", "APPROVED_ITEMS", "DESIGN_FLAGS",
+        "MASTERSITE", "LABEL", "REV", "BILLTOCONTACT", "BILLTOCONTORG", "SHIPTOCONTACT", "SHIPTOCONTORG",
+        "SHIPTOADDRESS", "SHIPTOADDRORG", "TAXMODE", "TAXAUTH", "TAXRATE", "CURRENCY", "TERM_TYPE", "EXP_DAYS",
+        "PAYMENT", "DELIVERY", "SHIPPING", "SHIP_MODE", "SHIP_CHARGE", "COMMENT", "QUOTEFLAGS", "DEF_ADDONS",
+        "PRINTDOCS", "OWNERUSERID", "OWNERGROUPID", "PLISTARRAY", "CLISTARRAY", "HM_LAST_OBS", "PROPERTYS",
+        "TEAMMEMBERS", "DISCOUNTS", "ADJUSTMENTS", "MISCPARTS", "DISPLAYGROUP"};
+    const std::string text = Written();
+    EXPECT_EQ(TopTags(text), expected) << text;
+    EXPECT_FALSE(Contains(text, "FUTURE_FIELD"));  // read past, not written again
+    EXPECT_TRUE(Contains(text, "<PLISTARRAY>209715201,209715202,</PLISTARRAY>\n")) << text;
+    // Written again after a read, the text is the same.
     CDesignEffort reread;
-    auto in = recordtext::Open(first + "<AFTER>1</AFTER>\n", "DESIGN");
+    auto in = recordtext::Open(text, "DESIGN");
     reread.Read(*in);
-    EXPECT_EQ(reread.m_strLabel, m_design->m_strLabel);
-    EXPECT_EQ(reread.m_discounts.GetSize(), 2);
-    ASSERT_TRUE(in->NextTag());
-    EXPECT_TRUE(in->IsTag("AFTER"));
-    EXPECT_EQ(recordtext::Write([&](CFileXML& out) { reread.Write(out); }), first);
+    EXPECT_EQ(recordtext::Write([&](CFileXML& out) { reread.Write(out); }), text);
 }
 
-TEST_F(DocRecords, ANewHeaderWritesTheFieldsAReloadNeeds) {
+TEST_F(DesignRecord, SetPriceListMakesTheFirstDiscountAPercentage) {
+    m_doc->SetPriceList(12.5, 55, 840);
+    const std::string text = Written();
+    const std::string discount =
+        "<DISCOUNT>\n<LABEL>Volume</LABEL>\n<DISCID>3</DISCID>\n<APPLYTO>1</APPLYTO>\n<TARGET>2097153</TARGET>\n"
+        "<TARGETSUB>0</TARGETSUB>\n<TARGETLABEL></TARGETLABEL>\n<TYPE>1</TYPE>\n<VALUE>12.5</VALUE>\n"
+        "<VALUEFIXED>0</VALUEFIXED>\n<RANGETYPE>0</RANGETYPE>\n<MIN>10</MIN>\n<MAX>0</MAX>\n<EXPTYPE>0</EXPTYPE>\n";
+    EXPECT_TRUE(Contains(text, "<DISCOUNTS>\n" + discount)) << text;
+    EXPECT_TRUE(Contains(text, "<SOURCEDISCID>0</SOURCEDISCID>\n<FLAGS>1</FLAGS>\n<CONDITIONS>\n<CONDITION>\n"))
+        << text;
+    EXPECT_TRUE(Contains(text, "<CURRENCY>840</CURRENCY>\n"));
+    EXPECT_TRUE(Contains(text, "<PLISTARRAY>55,</PLISTARRAY>\n"));
+    m_doc->SetPriceList(0.0, 55, 840);
+    EXPECT_TRUE(Contains(Written(), "<DISCOUNTS>\n</DISCOUNTS>\n"));
+}
+
+TEST_F(DocRecords, ANewHeaderReadsBackAsItWasWritten) {
     theApp.m_nCurrency = 978;
     theApp.m_nPriceListId = 42;
+    CDeployment deployment;  // the settings of this start-up
+    theApp.m_pDeployment = &deployment;
     CDesignEffort fresh;
-    const std::string text = recordtext::Write([&](CFileXML& out) { fresh.Write(out); });
-    EXPECT_EQ(text,
-              "<DESIGN>\n<DESIGNID>0</DESIGNID>\n<CUSTOMER>-1</CUSTOMER>\n<CONTACTORG>-1</CONTACTORG>\n"
-              "<BILLTOCONTORG>-1</BILLTOCONTORG>\n<SHIPTOCONTORG>-1</SHIPTOCONTORG>\n"
-              "<SHIPTOADDRORG>-1</SHIPTOADDRORG>\n<CURRENCY>978</CURRENCY>\n<PLISTARRAY>42,</PLISTARRAY>\n"
-              "<DISCOUNTS>\n</DISCOUNTS>\n</DESIGN>\n");
-
-    // Changed before its first write, it still writes what a reload gives back.
     fresh.m_strLabel = L"First";
     auto* discount = new CDiscount;
     discount->m_fValue = 12.5;
@@ -330,6 +290,7 @@ TEST_F(DocRecords, ANewHeaderWritesTheFieldsAReloadNeeds) {
     ASSERT_EQ(reread.m_discounts.GetSize(), 1);
     EXPECT_EQ(reread.m_discounts[0]->m_fValue, 12.5);
     EXPECT_EQ(recordtext::Write([&](CFileXML& out) { reread.Write(out); }), first);
+    theApp.m_pDeployment = &m_deployment;
 }
 
 }  // namespace

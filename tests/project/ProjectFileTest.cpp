@@ -63,8 +63,8 @@ protected:
             return true;
         });
         g_loadNote.Empty();
-        theApp.m_nPriceListId = 209715201;
-        theApp.m_nCurrency = 840;
+        theApp.m_nPriceListId = m_deployment.m_nPriceListId = 209715201;
+        theApp.m_nCurrency = m_deployment.m_nCurrency = 840;
         theApp.m_pUser = &m_user;
         theApp.m_pDeployment = &m_deployment;
         theApp.m_pCurrentCtrl = &m_ctrl;
@@ -159,7 +159,10 @@ TEST_F(ProjectFile, AnEmptyProjectHasTheWholeTree) {
     ExpectNewProject();
     const std::vector<std::string> expected = {
         "<CONFIGPROJECT>", "<DETAIL>",      "</DETAIL>",      "<DESIGNS>",     "<DESIGN>",
-        "<DISCOUNTS>",     "</DISCOUNTS>",  "</DESIGN>",      "</DESIGNS>",    "<USERIMAGES>",
+        "<PROPERTYS>",     "</PROPERTYS>",  "<TEAMMEMBERS>",  "</TEAMMEMBERS>", "<DISCOUNTS>",
+        "</DISCOUNTS>",    "<ADJUSTMENTS>", "</ADJUSTMENTS>", "<MISCPARTS>",   "</MISCPARTS>",
+        "<DISPLAYGROUP>",  "<SUBGROUPS>",   "<DISPLAYGROUP>", "</DISPLAYGROUP>", "</SUBGROUPS>",
+        "</DISPLAYGROUP>", "</DESIGN>",      "</DESIGNS>",    "<USERIMAGES>",
         "</USERIMAGES>",   "<SITES>",       "<SITE>",         "<DESIGNSET>",   "<EQUIPMENTS>",
         "</EQUIPMENTS>",   "</DESIGNSET>",  "</SITE>",        "</SITES>",      "<PATHS>",
         "</PATHS>",        "<MATERIALS>",   "</MATERIALS>",   "<LAYERS>",      "</LAYERS>",

@@ -69,7 +69,7 @@ protected:
             text = L"0f8fad5b-d9cb-469f-a165-70867728950e";
             return true;
         });
-        theApp.m_nPriceListId = 209715201;
+        theApp.m_nPriceListId = m_deployment.m_nPriceListId = 209715201;
         theApp.m_pDeployment = &m_deployment;
         theApp.m_pCurrentCtrl = &m_ctrl;
         // The fixture's own document is replaced by the project under test.
@@ -211,11 +211,13 @@ TEST_F(RoundTrip, SavedReopenedAndSavedAgain) {
     EXPECT_EQ(a.header, b.header);
     EXPECT_NE(a.fileDate, b.fileDate);
 
-    // What the fixture carried for others is still there, byte for byte.
-    for (const char* kept : {"<FUTURE_FIELD>not ours</FUTURE_FIELD>\n", "<TEAMMEMBERS>\n<TEAMMEMBER>\n",
-                             "<USERLABEL>Uplink</USERLABEL>\n", "<DATA>a;b=c</DATA>\n", "<NATIMAGE>JPG-BYTES</NATIMAGE>\n",
-                             "<DISPLAYGROUP>\n<LABEL>Root</LABEL>\n<DISPLAYGROUP>\n"})
+    // What the fixture carried for others is still there, byte for byte; the
+    // quote header writes its own record, without the tags it does not know.
+    for (const char* kept : {"<TEAMMEMBERS>\n<TEAMMEMBER>\n", "<USERLABEL>Uplink</USERLABEL>\n",
+                             "<DATA>a;b=c</DATA>\n", "<NATIMAGE>JPG-BYTES</NATIMAGE>\n",
+                             "<LABEL>Root</LABEL>\n", "<SUBGROUPS>\n<DISPLAYGROUP>\n"})
         EXPECT_TRUE(Contains(a.body, kept)) << kept;
+    EXPECT_FALSE(Contains(a.body, "FUTURE_FIELD"));
     // The images of the projects read accumulate in the deployment; the
     // document holds its own after each load.
     EXPECT_EQ(m_deployment.m_userImages.GetSize(), 2);

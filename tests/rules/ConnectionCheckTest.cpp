@@ -91,7 +91,11 @@ TEST_F(ConnectionCheck, SignalRangeAndGenericCable) {
     EXPECT_EQ(result->m_nCableCount, 1);
     EXPECT_EQ(result->m_nRuleCableId, 0);
     EXPECT_EQ(result->m_nTrafficA, 1);
-    EXPECT_TRUE(U(result->m_strCableDesc).rfind("Generic ", 0) == 0) << U(result->m_strCableDesc);
+    // The first set taking the length (Short, QUALITY 1), named for it; the fixture has no cable type or connector names.
+    EXPECT_EQ(U(result->m_strCableDesc), "Generic 1m [unknown] cable, [unknown]-F connectors, 1ns delay");
+    const CConnectionRule* longer = Check(1, 1, 50);  // past Short: the Long set
+    ASSERT_NE(longer, nullptr);
+    EXPECT_EQ(U(longer->m_strCableDesc), "Generic 50m [unknown] cable, [unknown]-F connectors, 2ns delay");
     EXPECT_EQ(Check(1, 1, 0.998), nullptr);
     EXPECT_EQ(Box(), "Unable to make a connection:\n\nConnection length is below the minimum signal range of 1 meters.");
     EXPECT_EQ(Check(1, 1, 150), nullptr);
@@ -112,6 +116,101 @@ TEST_F(ConnectionCheck, SignalRangeAndGenericCable) {
     EXPECT_EQ(Check(1, 1, 5), nullptr);
     EXPECT_EQ(Box(), "Unable to make a connection because an appropriate cable was not found.\n\nYour user preference is "
                      "set to never use generic cables.\nTo use generic cables, please adjust your preferences.");
+}
+
+// The user's generic-cable preferences name themselves when no cable is found.
+TEST_F(ConnectionCheck, PreferenceNotes) {
+    // A caller's set that never makes a generic cable: no cable, and only the notes differ.
+    CCableParam never;
+    never.m_dwFlags = CABLEPARAM_NEVER_GENERIC;
+    const std::string noCable = "Unable to make a connection because an appropriate cable was not found.";
+    const std::string onlyGeneric = "\n\nYour user preference is set to only use generic cables.\nTo use non-generic "
+                                    "cables, please adjust your preferences.";
+    const std::string neverGeneric = "\n\nYour user preference is set to never use generic cables.\nTo use generic "
+                                     "cables, please adjust your preferences.";
+    struct Row {
+        uint32_t preferences;
+        std::string text;
+    } rows[] = {{0x2040, noCable}, {0x8000, noCable + onlyGeneric}, {0x18000, noCable + onlyGeneric + neverGeneric}};
+    for (const Row& row : rows) {
+        m_user->m_dwPreferences = row.preferences;
+        EXPECT_EQ(m_set->CheckConnection(m_a, PortOf(m_a, 1), m_b, PortOf(m_b, 1), CHECKCONN_NEGATIVE_OK, 5, &never),
+                  nullptr);
+        EXPECT_EQ(Box(), row.text) << row.preferences;
+    }
+}
+
+// Slot mode joins a plug-in's slot-side port to a slot: both slot ports with a
+// slot signal, connectors mated, no length or cable.
+TEST_F(ConnectionCheck, SlotMode) {
+    CEquipment* chassis = Place(kChassis, 3);
+    CEquipment* card = Place(kCard, 4);
+    const CConnectionRule* seated =
+        m_set->CheckConnection(chassis, PortOf(chassis, 1), card, PortOf(card, 1), CHECKCONN_SLOT, 500, nullptr);
+    ASSERT_NE(seated, nullptr);
+    EXPECT_EQ(seated->m_nTrafficA, 1);
+    EXPECT_EQ(seated->m_nTrafficB, 1);
+    EXPECT_EQ(seated->m_nCableCount, 0);
+    EXPECT_EQ(seated->m_dwResultFlags, 0u);
+    EXPECT_EQ(U(seated->m_strCableDesc), "");
+    // Same-gender connectors do not seat.
+    PortOf(card, 1)->m_connectors[0]->m_nGender = 0;
+    EXPECT_EQ(m_set->CheckConnection(chassis, PortOf(chassis, 1), card, PortOf(card, 1), CHECKCONN_SLOT, 0, nullptr),
+              nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nConnectors are not compatible.\n");
+    EXPECT_EQ(U(m_set->m_ruleLogic.m_strRuleKind), "Port Traffic Condition/Effect");
+    PortOf(card, 1)->m_connectors[0]->m_nGender = 1;
+
+    // Silent refusals: slot mode with a port that is no slot, a plain slot port outside it.
+    EXPECT_EQ(m_set->CheckConnection(chassis, PortOf(chassis, 1), card, PortOf(card, 3), CHECKCONN_SLOT, 0, nullptr),
+              nullptr);
+    EXPECT_EQ(m_set->CheckConnection(card, PortOf(card, 1), m_a, PortOf(m_a, 1), 0, 1, nullptr), nullptr);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    // A cable-taking slot outside slot mode: its slot signal is passed over, so no pair is compared.
+    EXPECT_EQ(m_set->CheckConnection(chassis, PortOf(chassis, 1), m_a, PortOf(m_a, 1), 0, 5, nullptr), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection because the specified ports are not compatible.");
+}
+
+// A switch behind a panel's rear connects through the panel's front.
+TEST_F(ConnectionCheck, ThroughAPanel) {
+    CEquipment* panel = Place(kPanel, 3);
+    Link(m_a, 1, panel, 3)->m_fLength = 4;
+    const CConnectionRule* result = m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 1), 0, 5, nullptr);
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->m_dwResultFlags, 0x20u);
+    EXPECT_EQ(result->m_nTrafficA, 1);
+    EXPECT_EQ(result->m_nTrafficB, 1);
+    // The cable is named for the given length; the range is tested on the whole chain.
+    EXPECT_EQ(U(result->m_strCableDesc), "Generic 5m [unknown] cable, [unknown]-F connectors, 1ns delay");
+    EXPECT_EQ(m_set->CheckConnection(panel, PortOf(panel, 1), m_b, PortOf(m_b, 1), 0, 97, nullptr), nullptr);
+    EXPECT_EQ(Box(), "Unable to make a connection:\n\nOverall connection length of 101.0 (97.0+4.0) exceeds the "
+                     "maximum signal range of 100 meters.");
+    // The panel's own front 1 is now the far end of nothing: its rear is taken, it is not.
+    EXPECT_TRUE(PortOf(panel, 1)->IsFreeAlongChain());
+}
+
+// Rules read from a product file: a rule of two fragments over an earlier one
+// of one, three fragments over four, the first of two with three, and the
+// rule's cable part; a rule flagged 0x40000 is passed over.
+TEST_F(ConnectionCheck, RulesFromTheCatalog) {
+    CEquipment* a = Place(kRuled, 3);
+    CEquipment* b = Place(kRuled, 4);
+    auto check = [&](int32_t portA, int32_t portB, uint32_t flags = 0) {
+        const CConnectionRule* result =
+            m_set->CheckConnection(a, PortOf(a, portA), b, PortOf(b, portB), flags, 1, nullptr);
+        return result ? result->m_nRuleId : -1;
+    };
+    ASSERT_NE(m_store->FindConnectionRule(701), nullptr);
+    EXPECT_EQ(m_store->FindConnectionRule(701)->m_nNumFrag, 2);
+    EXPECT_EQ(m_store->FindConnectionRule(702)->m_fragments.GetSize(), 4);
+    EXPECT_EQ(check(1, 2), 701);
+    EXPECT_EQ(m_set->CheckConnection(a, PortOf(a, 1), b, PortOf(b, 2), 0, 1, nullptr)->m_nRuleCableId, 0x300041);
+    EXPECT_EQ(check(2, 3), 703);  // 702 (four) and 703 (three) match
+    EXPECT_EQ(check(2, 4), 704);
+    EXPECT_EQ(check(2, 3, CHECKCONN_QUIET), 703);
+    for (int32_t id : {700, 701}) m_store->FindConnectionRule(id)->m_dwResultFlags = 0x40000;
+    EXPECT_EQ(check(1, 2), 703);  // 702, 703 and 704 match: the first of the two with three
+    EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
 TEST_F(ConnectionCheck, TheOverallLengthThroughAPath) {
@@ -245,6 +344,57 @@ TEST_F(ConnectionCheck, MatchingTables) {
     EXPECT_FALSE(rule.MatchPath(*connection));
 }
 
+// A fragment names a plug-in's port by the plug-in's product and the port's id
+// within it, also when the port is gathered onto the chassis under a key.
+TEST_F(ConnectionCheck, FragmentsOnGatheredPortsAndPaths) {
+    CEquipment* chassis = Place(kChassis, 3);
+    CEquipment* card = Plug(chassis, kCard, 4);
+    CEquipment::LinkSlot(PortOf(chassis, 1), card, PortOf(card, 1), 0);
+    chassis->CollectPluginPorts(nullptr);
+    CPort* gathered = chassis->FindPort(4u << 16 | 3u, true);
+    ASSERT_NE(gathered, nullptr);
+    struct Row {
+        int32_t product, version, port;
+        bool matches;
+    } rows[] = {
+        {kCard, 0, 3, true},           // the owning plug-in's product, the port's own id
+        {kCard, 0, 4 << 16 | 3, true}, // a key's port part
+        {kCard, 0, 2, false},
+        {kCard, 2, 3, false},          // the plug-in's model version is 1
+        {kCard, 1, 3, true},
+        {kChassis, 0, 3, true},        // the item's own product: the port id alone decides
+        {kSwitch, 0, 3, false},
+    };
+    for (const Row& row : rows) {
+        CConnectionRuleFragment fragment;
+        fragment.m_nProdId = row.product;
+        fragment.m_nVersion = row.version;
+        fragment.m_nPortId = row.port;
+        EXPECT_EQ(fragment.Matches(chassis, gathered), row.matches) << row.product << "/" << row.version << "/" << row.port;
+    }
+
+    // A path matches when every rule fragment takes one entry of its own.
+    CConnection* connection = Link(m_a, 1, m_b, 2);
+    struct PathRow {
+        int32_t numFrag;
+        std::vector<int32_t> ports;
+        bool matches;
+    } paths[] = {
+        {1, {1}, true}, {2, {1, 2}, true}, {2, {2, 1}, true}, {2, {1, 1}, false}, {2, {1, 8}, false}, {3, {1, 2, 8}, false},
+    };
+    for (const PathRow& row : paths) {
+        CConnectionRule rule;
+        rule.m_nNumFrag = row.numFrag;
+        for (int32_t port : row.ports) {
+            auto* fragment = new CConnectionRuleFragment;
+            fragment->m_nProdId = kSwitch;
+            fragment->m_nPortId = port;
+            rule.m_fragments.Add(fragment);
+        }
+        EXPECT_EQ(rule.MatchPath(*connection), row.matches) << row.numFrag << " fragments from port " << row.ports[0];
+    }
+}
+
 TEST_F(ConnectionCheck, TheDesignRecheckRemovesWhatNoLongerHolds) {
     CConnectionRule* rule = AddRule(30, 2, {{1, 1}, {2, 2}});
     CConnection* ruled = Link(m_a, 1, m_b, 2);
@@ -343,9 +493,71 @@ TEST_F(ConnectionCheck, RemovingConnections) {
         if (m_set->m_connections.GetAt(i, false)->m_nFunctionalMark == FUNCMARK_THROUGH)
             shown = m_set->m_connections.GetAt(i, false);
     ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(m_set->DeleteConnection(shown), 0);  // the view's own record is not in the list
+    EXPECT_EQ(m_set->m_connections.GetSize(true), before);
     m_set->RemoveConnection(shown, nullptr);
     EXPECT_EQ(m_set->m_connections.GetSize(true), before - 2);
     EXPECT_FALSE(PortOf(m_b, 2)->m_bConnected);
+}
+
+// The owners that a removal re-validates run while changes are suspended, and
+// the suspension ends with the removal even when a validation throws.
+TEST_F(ConnectionCheck, RevalidationAfterARemovalRunsSuspended) {
+    CEquipment* c = Place(kConditioned, 3);
+    CEquipment* d = Place(kConditioned, 4);
+    std::vector<int32_t> counts;
+    m_set->m_validate = [&](CEquipment*, CProperty*, uint32_t) {
+        counts.push_back(m_set->m_nSuspendCount);
+        return 0;
+    };
+    m_set->RemoveConnection(Link(c, 1, d, 1), nullptr);
+    EXPECT_EQ(counts, (std::vector<int32_t>{-1, -1}));
+    EXPECT_EQ(m_set->m_nSuspendCount, 0);
+
+    m_set->m_validate = [](CEquipment*, CProperty*, uint32_t) -> int { throw std::runtime_error("scripted"); };
+    CConnection* second = Link(c, 2, d, 2);
+    EXPECT_THROW(m_set->RemoveConnection(second, nullptr), std::runtime_error);
+    EXPECT_EQ(m_set->m_nSuspendCount, 0);
+    EXPECT_EQ(m_set->m_connections.GetSize(true), 0);  // deleted before the validation
+}
+
+// A revalidation that changes a port's connector marks it 0x1000; the design
+// re-check then removes a connection whose length came from a port and whose
+// connectors no longer mate, unless its cable is kept.
+TEST_F(ConnectionCheck, ConnectorsChangedByARevalidation) {
+    CEquipment* card = Place(kCard, 3);  // copper 3 is male
+    struct Row {
+        const char* name;
+        uint32_t connectionFlags;
+        CEquipment* other;
+        int32_t otherPort;
+        bool removed;
+    } rows[] = {
+        {"female to female", CONNFLAG_LENGTH_FROM_PORT, m_b, 8, true},
+        {"female to male", CONNFLAG_LENGTH_FROM_PORT, card, 3, false},
+        {"cable kept", CONNFLAG_LENGTH_FROM_PORT | CONNFLAG_KEEP_CABLE, m_b, 8, false},
+        {"cable locked", CONNFLAG_LENGTH_FROM_PORT | CONNFLAG_CABLE_LOCKED, m_b, 8, false},
+        {"length not from a port", 0, m_b, 8, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CPort* mine = PortOf(m_a, 8);
+        CPort* theirs = PortOf(row.other, row.otherPort);
+        mine->m_nActiveId = theirs->m_nActiveId = 1;
+        CConnection* connection = Link(m_a, 8, row.other, row.otherPort);
+        connection->m_dwFlags = row.connectionFlags;
+        // The instance's connector differs from the model's: the revalidation takes the model's back.
+        mine->m_connectors[0]->m_nConnectorId = 77;
+        mine->m_dwFlags |= PORTFLAG_FROM_MODEL;
+        m_a->RevalidateAgainstModel();
+        ASSERT_TRUE(mine->m_dwFlags & PORTFLAG_CONNECTOR_CHANGED);
+        EXPECT_EQ(mine->m_connectors[0]->m_nConnectorId, 19);
+        m_set->CheckConnectionIssues(nullptr, 0);
+        EXPECT_FALSE(mine->m_dwFlags & PORTFLAG_CONNECTOR_CHANGED);
+        EXPECT_EQ(m_set->m_connections.GetSize(true), row.removed ? 0 : 1);
+        EXPECT_EQ(mine->m_pConnection, row.removed ? nullptr : connection);
+        if (!row.removed) m_set->RemoveConnection(connection, nullptr);
+    }
 }
 
 TEST_F(ConnectionCheck, PortTrafficConditions) {

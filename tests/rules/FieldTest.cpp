@@ -216,6 +216,26 @@ TEST_F(ReferenceFixture, ItemUsageAndConstants) {
     EXPECT_EQ(Read(L"$SITE.LABEL$"), CString(L"North"));
 }
 
+TEST_F(ReferenceFixture, ADesignPartQuantityAddsAQuoteMiscPart) {
+    CProductSpecSet store;
+    auto* part = new CPart;
+    part->m_nPartId = 0x200045;
+    store.m_parts.Add(part);
+    theApp.m_pProductSpecSet = &store;
+    // A rule of the quote header's context: PARTQTY with no scope word.
+    logic->m_nContext = RULE_CONTEXT_DESIGN;
+    logic->m_pDesign = design;
+    Effect(L"($PARTQTY2097221$=3)");
+    Effect(L"($PARTQTY4242$=1)");  // not in the catalog: nothing
+    logic->m_nContext = RULE_CONTEXT_ITEM;
+    theApp.m_pProductSpecSet = nullptr;
+    ASSERT_EQ(design->m_miscParts.GetSize(), 1);
+    EXPECT_EQ(design->m_miscParts[0]->m_nPartId, 0x200045);
+    EXPECT_DOUBLE_EQ(design->m_miscParts[0]->m_fMiscPartQty, 3);
+    EXPECT_EQ(design->m_miscParts[0]->m_nRuleId, MISCPART_RULE_ADDED);
+    EXPECT_TRUE(set->m_miscParts.IsEmpty());
+}
+
 TEST_F(ReferenceFixture, PortFields) {
     EXPECT_EQ(Read(L"$PORT3.STATE$"), CString(L"1"));
     EXPECT_EQ(Read(L"$PORT2.STATE$"), CString(L"0"));

@@ -3,6 +3,9 @@
 
 #include "tests/rules/ReferenceFixture.h"
 
+#include "foundation/Deployment.h"
+#include "project/Organization.h"
+
 namespace refstest {
 namespace {
 
@@ -69,6 +72,20 @@ TEST_F(ReferenceFixture, AnUnknownFragmentReadsEmptyWithOneBox) {
     int scope = 0, field = 0;
     EXPECT_EQ(logic->ResolveReference(L"$ZZZ$", scope, field), nullptr);
     EXPECT_EQ(boxes.TakeOne().text, CString(L"Parsing Error: Token fragment not recognized (ZZZ)"));
+}
+
+TEST_F(ReferenceFixture, ClientIsTheDeploymentsOrganisation) {
+    MessageBoxRecorder boxes;
+    CDeployment deployment;
+    theApp.m_pDeployment = &deployment;
+    EXPECT_EQ(Read(L"$DEPLOY.CLIENT.ORGNAME$", loose).ToUtf8(), "") << "none set";
+    deployment.m_pClientOrg = new COrganization();
+    deployment.m_pClientOrg->m_strName = L"Harbour Clinic";
+    deployment.m_pClientOrg->m_strShortName = L"HC";
+    EXPECT_EQ(Read(L"$DEPLOY.CLIENT.ORGNAME$").ToUtf8(), "Harbour Clinic");
+    EXPECT_EQ(Read(L"$DEPLOY.CLIENT.ORGSHORTNAME$").ToUtf8(), "HC");
+    theApp.m_pDeployment = nullptr;
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ReferenceFixture, MissingObjectsAreSilentOnlyWhereExpected) {

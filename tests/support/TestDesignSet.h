@@ -120,6 +120,17 @@ public:
         m_pipelineCalls.push_back({"Consumable", nullptr, option});
         CSiteDesignSet::ApplyConsumableRules(option);
     }
+    // Settling passes: the item of every SettleConsumables call, in order.
+    std::vector<CEquipment*> m_settlePasses;
+    bool SettleConsumables(int32_t conId, CEquipment* item) override {
+        m_settlePasses.push_back(item);
+        return CSiteDesignSet::SettleConsumables(conId, item);
+    }
+    int CountSettlePasses(const CEquipment* item) const {
+        int n = 0;
+        for (const CEquipment* settled : m_settlePasses) n += settled == item ? 1 : 0;
+        return n;
+    }
     void CheckConnectionIssues(CEquipment* item, int option) override {
         m_pipelineCalls.push_back({"ConnectionIssues", item, option});
         CSiteDesignSet::CheckConnectionIssues(item, option);

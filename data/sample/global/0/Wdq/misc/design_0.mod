@@ -11,7 +11,9 @@
 <CONID>1</CONID>
 <POOLID>1</POOLID>
 <LABEL>Power</LABEL>
+<DESCRIPTION>Insufficient power budget</DESCRIPTION>
+<RESOLUTION>Choose a larger power supply or lower the PoE budget.</RESOLUTION>
 <UNITS>W</UNITS>
-<FLAGS>8</FLAGS>
+<FLAGS>520</FLAGS>
 </CONSUMABLE>
 </QUORVEL_FILE_EX>

@@ -1,0 +1,113 @@
+#pragma once
+// Display groups: the headings and total lines a quotation is arranged under.
+// A quote header owns one root whose subgroups are the top-level groups; the
+// deployment settings hold the default root with the one group "Total". The
+// gathering of lines and the emission of heading and total lines come with
+// the quote work.
+
+#include <cstdint>
+
+#include "platform/base/Array.h"
+#include "platform/base/Object.h"
+#include "platform/base/String.h"
+
+class CFileXML;
+class CLineItemSummary;
+
+// Group FLAGS.
+constexpr int32_t GROUPDISPLAY_SUM_SUBGROUPS = 0x2;  // a heading without lines shows its subgroups' sum
+constexpr int32_t GROUPDISPLAY_ALWAYS_SHOWN = 0x4;   // shown even when empty or zero
+constexpr int32_t GROUPDISPLAY_TOTAL = 0x8;          // the total of the quote's lines
+constexpr int32_t GROUPDISPLAY_DISCOUNTS = 0x10;     // the whole-quote discounts (top level only)
+constexpr int32_t GROUPDISPLAY_SHIPPING = 0x20;
+constexpr int32_t GROUPDISPLAY_SUBTOTAL = 0x40;      // lines plus discount-group amounts (top level only)
+constexpr int32_t GROUPDISPLAY_EXTRA = 0x80;         // extra amounts (top level only)
+constexpr int32_t GROUPDISPLAY_GRAND_TOTAL = 0x400;  // (top level only)
+constexpr int32_t GROUPDISPLAY_DISCOUNT_GROUP = 0x1000;    // generated: one discount
+constexpr int32_t GROUPDISPLAY_ADJUSTMENT_GROUP = 0x2000;  // generated: one adjustment
+// Any of these makes a total group; any other group is a heading.
+constexpr int32_t GROUPDISPLAY_TOTAL_MASK = 0x34F8;
+constexpr int32_t GROUPDISPLAY_GENERATED = GROUPDISPLAY_DISCOUNT_GROUP | GROUPDISPLAY_ADJUSTMENT_GROUP;
+constexpr int32_t kNewGroupFlags = GROUPDISPLAY_ALWAYS_SHOWN;
+
+// The deployment's default group.
+constexpr int32_t kTotalGroupId = 1000;
+
+// Member FLAGS: what a member fits only.
+constexpr int32_t GROUPMEMBER_SPARES = 0x1000000;       // kind 7
+constexpr int32_t GROUPMEMBER_ACCESSORIES = 0x2000000;  // kind 6
+constexpr int32_t GROUPMEMBER_OPTIONAL = 0x4000000;     // line flag 0x10
+
+// Project text may nest groups without end; deeper blocks are passed over.
+constexpr int kMaxGroupNesting = 32;
+
+// GROUPMEMBER: a membership rule of a group (0 any for the ids).
+class CGroupDisplayMember : public CObject {
+    DECLARE_DYNAMIC(CGroupDisplayMember)
+public:
+    CGroupDisplayMember() = default;
+    CGroupDisplayMember(const CGroupDisplayMember&) = default;
+    ~CGroupDisplayMember() override = default;
+
+    bool Exchange(CFileXML& file);
+
+    int32_t m_nGroupId = 0;
+    int32_t m_nTypeId = 0;
+    int32_t m_nSubId = 0;
+    int32_t m_nTechId = 0;
+    int32_t m_nManuId = 0;  // stored, not matched
+    int32_t m_nFlags = 0;   // GROUPMEMBER_*
+};
+
+class CGroupDisplay : public CObject {
+    DECLARE_DYNAMIC(CGroupDisplay)
+public:
+    CGroupDisplay() = default;
+    // The stored fields and the amount, copies of the members and deep copies
+    // of the subgroups.
+    CGroupDisplay(const CGroupDisplay& source);
+    CGroupDisplay& operator=(const CGroupDisplay&) = delete;
+    ~CGroupDisplay() override = default;  // members and subgroups
+
+    bool Exchange(CFileXML& file);
+    // The DISPLAYGROUP block; a generated group (0x1000, 0x2000) and what lies
+    // below it are not written.
+    void Write(CFileXML& file);
+    // Entered on DISPLAYGROUP, reads to /DISPLAYGROUP. The group stands at
+    // level `level` (the root at 1); below kMaxGroupNesting a subgroup's block
+    // is passed over whole.
+    void Read(CFileXML& file, int level = 1);
+
+    // The group or a subgroup (depth first) with that GROUPID, or none.
+    CGroupDisplay* FindById(int32_t groupId);
+    bool IsTotalGroup() const { return (m_nFlags & GROUPDISPLAY_TOTAL_MASK) != 0; }
+
+    int32_t m_nGroupId = 0;
+    int32_t m_nParentId = 0;
+    CString m_strLabel;
+    int32_t m_nSequence = 0;
+    int32_t m_nFlags = kNewGroupFlags;  // GROUPDISPLAY_*
+    // Runtime.
+    double m_fAmount = 0;
+    CLineItemSummary* m_pSummary = nullptr;  // made with the quote lines; none here
+    CTypedPtrArray<CGroupDisplayMember> m_members;
+    CTypedPtrArray<CGroupDisplay> m_subgroups;
+    // The root's, while lines are emitted.
+    uint8_t m_bAllocationMark1 = 0;
+    uint8_t m_bAllocationMark2 = 0;
+    uint8_t m_bPerSitePass = 0;
+    uint8_t m_bGroupListPass = 0;
+    double m_fCostTotal = 0;
+    double m_fPriceTotal = 0;
+    double m_fPriceReductionTotal = 0;
+    double m_fDiscountTotal = 0;
+    double m_fDiscountGroupTotal = 0;
+    double m_fExtraAmountTotal = 0;
+    double m_fAdjustmentsTotal1 = 0;
+    double m_fShippingCharge = 0;
+    double m_fAdjustmentsTotal2 = 0;
+    uint8_t m_bRangesSet = 0;
+    double m_fMinUnitPrice = 0;
+    double m_fMaxUnitPrice = 0;
+    double m_fQuantityTotal = 0;
+};
