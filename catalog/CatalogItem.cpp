@@ -208,13 +208,13 @@ void CCatalogItem::UpdateButtons(CWnd* owner, std::vector<CPropertyButton*>* but
 
     if (buttons) {
         meta.AddPropertyButtons(m_buttons, META_KIND_CATALOG_ITEM, META_SCOPE_ALL, m_nItemId, 0, 0, nullptr, owner,
-                                nullptr, kCatalogButtonSlots);
+                                nullptr, 0);
         bool none = true;
         for (const CPropertyButton* button : m_buttons)
             if (button) none = false;
         if (link && none)
             meta.AddPropertyButtons(m_buttons, META_KIND_PRODUCT, META_SCOPE_ALL, m_nLinkId, 0, 0, nullptr, owner,
-                                    nullptr, kCatalogButtonSlots);
+                                    nullptr, 0);
         bool markA = false, markB = false, markC = false;
         CollectButtons(buttons, &markA, &markB, &markC);
         if (m_nType != CATALOGITEM_FOLDER) {

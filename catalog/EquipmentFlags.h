@@ -42,4 +42,5 @@ constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
 constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;  // a connection-relevant property changed
 constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
+constexpr uint32_t EQUIPFLAG2_NOT_COUNTED = 0x80;  // $COUNT( passes the item over
 constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them

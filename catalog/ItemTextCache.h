@@ -14,3 +14,10 @@ struct CCachedItemText {
 };
 
 using CItemTextCache = std::vector<CCachedItemText>;
+
+// The first row of the key whose mask shares a bit with the mask answers, and
+// only when its secondary key is the asked one.
+bool FindCachedItemText(const CItemTextCache& cache, int32_t key, uint32_t mask, int32_t secondaryKey, CString& text);
+// The key's first row takes the text (adding the mask when the text is the
+// same); a row of another text and mask gives up the new bits to a new row.
+void StoreCachedItemText(CItemTextCache& cache, int32_t key, uint32_t mask, int32_t secondaryKey, const CString& text);

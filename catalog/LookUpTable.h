@@ -18,6 +18,8 @@ constexpr uint32_t LOOKUP_COLUMN_SORTED = 0x2;
 constexpr uint32_t LOOKUP_NEAREST = 0x10000;
 constexpr uint32_t LOOKUP_INTERPOLATE = 0x20000;
 constexpr uint32_t LOOKUP_CASE_SENSITIVE = 0x40000;
+// The rule language's $LOOK( only: the key's tail after U+001D gives the result column.
+constexpr uint32_t LOOKUP_COLUMN_FROM_KEY = 0x200000;
 
 // The broken bar between lookup arguments.
 constexpr wchar_t kLookArgumentSeparator = 0x00A6;

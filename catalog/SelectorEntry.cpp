@@ -203,7 +203,7 @@ void CSelectorEntry::UpdateButtons(CWnd* owner, uint32_t options, CEquipment* eq
                                              m_nEntryId, 0, false);
     if (buttons == nullptr) return;
     meta.AddPropertyButtons(m_buttons, META_KIND_SELECTOR_ENTRY, options, productId, m_nEntryId, 0, nullptr, owner,
-                            equipment, kSelectorButtonSlots);
+                            equipment, 0);
     for (CPropertyButton* button : m_buttons)
         if (button) buttons->Add(button);
 }

@@ -138,7 +138,9 @@ bool CHalcyrinApp::LoadListings() {
             });
     }
     CreateImageListFromResource(m_metaDataManager.m_statusImages, IDB_META_STATUS, kMetaStatusImages, 16, 16, true);
-    // Re-evaluating the meta rules comes with their evaluation.
+    // Also without a meta file: the active lists then become empty. The control
+    // stays disabled, and readers keep the lists they started with.
+    m_metaDataManager.Refresh();
     return true;
 }
 

@@ -6,8 +6,8 @@
 //
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
-// rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp and
-// DesignSetRuleKinds.cpp and ConsumableRules.cpp.
+// rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
+// DesignSetRuleKinds.cpp, ConsumableRules.cpp and PartUsage.cpp.
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +32,7 @@ class CConsumable;
 class CConsumableItemIndex;
 class CEquipment;
 class CFileXML;
+class CForwardOnlyRule;
 class CProduct;
 class CPort;
 class CProperty;
@@ -170,6 +171,11 @@ public:
     virtual int ApplyPropertyToFromObjectRules(CEquipment* item, int direction);  // 1 forward, 2 reverse
     virtual void ApplySubPartRules(CEquipment* item);
     virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
+    // Runs a paste list (a temporary macro rule) for the item; true when it placed anything.
+    virtual bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item);
+    // Allows or declines the add-ons of the item or misc part and its plug-ins;
+    // all deletes kept selections too (rules/PartUsage.cpp).
+    void ClearAddonSelections(CEquipment* item, CMiscPart* miscPart, bool allow, bool all);
     // True when a connection was dropped.
     virtual bool CheckPortTrafficConditions(CEquipment* item);
     virtual void ApplyConsumableRules(int option);

@@ -19,3 +19,5 @@ void CSiteDesignSet::ApplySubPartRules(CEquipment*) {}
 
 int CSiteDesignSet::ApplyMacroRules(CEquipment*, uint32_t) { return RULE_RESULT_UNCHANGED; }
 
+bool CSiteDesignSet::ExecutePaste(CForwardOnlyRule*, CEquipment*) { return false; }
+

@@ -50,7 +50,7 @@ CRuleLogic::CWorkspace::CWorkspace(CRuleLogic& owner) {
 }
 
 void CRuleLogic::CWorkspace::ReserveTexts() {
-    for (CString* s : {&text, &clause, &target, &expression, &result, &reference, &value, &scratch, &call, &callValue})
+    for (CString* s : {&text, &clause, &target, &expression, &result, &reference, &value, &scratch, &call, &callValue, &countList})
         Reserve(*s, kTextSize);
     Reserve(group, kGroupSize);
     Reserve(resolved, kGroupSize);
@@ -553,4 +553,18 @@ void CRuleLogic::EvaluateToTextImpl(const CString& text, CEquipment* item, int32
     if (keep2) Assign(m_szMemory2, ws.result.GetString(), kept, kCellSize);
     value.str().assign(ws.result.GetString(), size_t(ws.result.GetLength()));
     m_nSubItem = 0;
+}
+
+// A rule function's argument (rules/RuleFunctions.cpp), in the next depth's buffers.
+bool CRuleLogic::EvaluateArgument(const wchar_t* text, int length, CString& value) {
+    CCallScope scope(*this);
+    if (!scope.Ok()) {
+        value.str().assign(L"ERROR");
+        return false;
+    }
+    CWorkspace& ws = Work();
+    const bool ok = Assign(ws.expression, text, length, kTextSize) && ExpandAndEvaluate(ws.expression, ws.result, true);
+    if (!ok) ws.result.str().assign(L"ERROR");
+    value.str().assign(ws.result.GetString(), size_t(ws.result.GetLength()));
+    return ok;
 }

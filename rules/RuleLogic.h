@@ -152,6 +152,16 @@ public:
     // Runs the parts list of a free-form "$PASTE(" statement.
     void RunPaste(const CString& list);
 
+    // $COUNT( over the context's site (scope 6: every site), a site with its
+    // cache, a site, and one item with its plug-ins; resultBits collects the
+    // state keys of flag 0x100000.
+    double CountAll(const CString& list, uint32_t flags, uint32_t& resultBits);
+    double CountInSiteCached(CSite* site, const CString& list, uint32_t flags, uint32_t& resultBits);
+    double CountInSite(CSite* site, const CString& list, uint32_t flags, uint32_t& resultBits);
+    double CountInItem(CEquipment* item, const CString& list, uint32_t flags, uint32_t& resultBits, bool isPlugin);
+    // $PORTCOUNT( over the current object's own ports; 0 when the call cannot be split.
+    int32_t CountPorts(const CString& call);
+
     // "Object ... does not exist" with the error icon, while the echo switch is on.
     void ReportMissingObject(const CString& reference);
 
@@ -264,6 +274,15 @@ private:
     static void SetGroupMembers(CEquipment* item, int32_t id, std::vector<int32_t>& ids);
 
     void ShowEcho(const wchar_t* text, uint32_t style);
+
+    // A function's argument evaluated as an expression in buffers of its own,
+    // leaving the text being rewritten alone; false past a limit ("ERROR").
+    bool EvaluateArgument(const wchar_t* text, int length, CString& value);
+    bool EvaluateLook(const CString& call, CString& value);
+    bool EvaluateCount(const CString& call, CString& value);
+    bool EvaluateInList(const CString& arguments, CString& value);
+    bool EvaluateTokenValue(const CString& arguments, CString& value);
+    bool EvaluateItemState(const CString& arguments, CString& value);
 
     // The field operations after a reference is resolved.
     bool IsSilentMiss(const CString& reference, int scope) const;

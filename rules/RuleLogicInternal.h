@@ -183,6 +183,7 @@ struct CRuleLogic::CWorkspace {
     CString scratch;
     CString call;        // the rule function being replaced, and its value
     CString callValue;
+    CString countList;   // a $COUNT( call's list, taken literally
     std::vector<rules_detail::CClauseSpan> clauses;  // of a condition that is not kept
     std::vector<CString> groupResults;  // a plan's finished groups, each reserved to kGroupSize
     bool pristine[kMaxOperands] = {};   // an operand still as the plan wrote it

@@ -12,5 +12,6 @@ cmake --build "$build" -j"$(nproc)"
 if [ "$#" -gt 0 ]; then
   exec "$build/halcyrin-host" "$@"
 fi
-# The sample project names price list 0 and currency 840 (data/sample/README.md).
-exec "$build/halcyrin-host" --data "$(pwd)/data/sample" --price-list 0 --currency 840
+# The sample project names price lists 2097153 and 2097154 and currency 840
+# (data/sample/README.md); a control on another list would ask to change it.
+exec "$build/halcyrin-host" --data "$(pwd)/data/sample" --price-list 2097153 --currency 840

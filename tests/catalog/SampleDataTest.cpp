@@ -43,6 +43,11 @@
 #include "project/VoklaDoc.h"
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
+#include "rules/MetaDataManager.h"
+#include "rules/MetaRule.h"
+#include "foundation/Bitmaps.h"
+#include "pricing/DesignEffort.h"
+#include "project/EquipmentPart.h"
 #include "ui/AddItemDlg.h"
 
 using storetest::StoreFixture;
@@ -159,9 +164,15 @@ protected:
                 addon->Read(file);
             }
         }
-        int metaRules = 0;
-        ReadRecords(false, L"misc/meta_1.mod", FILE_TYPE_META_RULES, "METARULE", [&](CFileXML&) { ++metaRules; });
-        EXPECT_EQ(metaRules, 0);
+        // Meta rules that start within the look-ahead are kept; then the status
+        // images and the first refresh.
+        ReadRecords(false, L"misc/meta_1.mod", FILE_TYPE_META_RULES, "METARULE", [&](CFileXML& file) {
+            auto rule = std::make_unique<CMetaRule>();
+            rule->Read(file);
+            if (theApp.m_metaDataManager.IsRuleActive(*rule, true)) m_store->m_metaRules.Add(rule.release());
+        });
+        CreateImageListFromResource(theApp.m_metaDataManager.m_statusImages, 2073, 108, 16, 16, false);
+        theApp.m_metaDataManager.Refresh();
         ReadRecords(true, L"design_0.mod", FILE_TYPE_DESIGN_RULES, "CONSUMABLE", [&](CFileXML& file) {
             auto* pool = new CConsumable();
             pool->Read(file);
@@ -536,6 +547,76 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     doc.reset();
     theApp.m_pDoc = nullptr;
     theApp.m_pCurrentCtrl = nullptr;
+}
+
+// The sample's meta rules after the start-up reading, at a time after every sample date.
+TEST_F(SampleDataTest, TheMetaRulesGiveStatusesTextsAndRefusals) {
+    testsupport::FixedClock clock(1798761600);  // 2027-01-01
+    MessageBoxRecorder boxes;
+    LoadStartUpFiles();
+    CMetaDataManager& meta = theApp.m_metaDataManager;
+    ASSERT_EQ(m_store->m_metaRules.GetSize(), 3);
+    EXPECT_EQ(meta.ActiveRules(false).size(), 3u);
+    EXPECT_GT(meta.m_statusImages.GetImageCount(), 100);
+
+    // The transceiver: not available for everyone, pre-release for price list 7.
+    constexpr int32_t kTransceiver = 0x200062;
+    int32_t status = meta.GetItemStatus(META_PLACE_PART, nullptr, kTransceiver, 0, 0, nullptr);
+    EXPECT_EQ(status & META_STATUS_LIFECYCLE, META_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[NA]");
+    auto doc = std::make_unique<CVoklaDoc>();
+    doc->NewProject();
+    theApp.m_pDoc = doc.get();
+    doc->m_pCurrentDesign->m_priceListIds = {7};
+    meta.Refresh();
+    status = meta.GetItemStatus(META_PLACE_PART, nullptr, kTransceiver, 0, 0, nullptr);
+    EXPECT_EQ(status & META_STATUS_LIFECYCLE, META_STATUS_PRE_RELEASE);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[PRE]");
+
+    // The end-of-sale supply, with its note.
+    constexpr int32_t kOldSupply = 0x200053;
+    status = meta.GetItemStatus(META_PLACE_PART, nullptr, kOldSupply, 0, 0, nullptr);
+    EXPECT_EQ(status, META_STATUS_END_OF_SALE);
+    EXPECT_EQ(GetStatusIconIndex(status), 52);
+    EXPECT_EQ(FormatLifecycleStatus(status, true, false, false), L"[EOS]");
+    CPart* supply = m_store->GetPart(kOldSupply);
+    ASSERT_NE(supply, nullptr);
+    supply->ApplyMetaData(nullptr, nullptr, false);
+    EXPECT_EQ(supply->m_strDescription.ToUtf8(), "Older AC supply. Replaced by KP-AC150.");
+    EXPECT_EQ(supply->m_strPartNumber, L"KP-AC100");
+    CPart* accessPoint = m_store->GetPart(0x20004A);
+    ASSERT_NE(accessPoint, nullptr);
+    accessPoint->ApplyMetaData(nullptr, nullptr, false);
+    EXPECT_EQ(accessPoint->m_strDescription.ToUtf8(), "KA-200 Indoor Wireless Access Point.");
+
+    // The end-of-life optics: refused as a new choice, offered once chosen or with end of sale shown.
+    CProduct* model = m_store->GetProduct(0x200001, 0);
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->m_metaRules.GetSize(), 1);
+    EXPECT_EQ(model->m_metaRules[0]->m_dwFlags & METARULE_INACTIVE, 0u);
+    CSiteDesignSet* set = doc->m_sites[0]->m_pDesignSet;
+    auto* item = new CEquipment(set, model, 1, nullptr);
+    set->m_equipment.Add(item);
+    EXPECT_EQ(meta.GetItemStatus(META_PLACE_OPTION, item, 0x200001, 2, 3, nullptr), META_STATUS_END_OF_LIFE);
+    CProperty* optics = item->FindProperty(2);
+    ASSERT_NE(optics, nullptr);
+    const CPropertyOption* lx = nullptr;
+    for (const CPropertyOption* option : optics->m_options)
+        if (option->m_nOptionId == 3) lx = option;
+    ASSERT_NE(lx, nullptr);
+    EXPECT_FALSE(lx->IsAvailableFor(item, optics, 0));
+    theApp.m_bShowEndOfSale = 1;
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    theApp.m_bShowEndOfSale = 0;
+    optics->m_strCode = L"3";  // already chosen: offered, and the model remembers the acceptance
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    EXPECT_EQ(model->m_bAccepted, 1);
+    optics->m_strCode = L"1";
+    EXPECT_TRUE(lx->IsAvailableFor(item, optics, 0));
+    model->m_bAccepted = 0;
+    EXPECT_EQ(boxes.Count(), 0u);
+    doc.reset();
+    theApp.m_pDoc = nullptr;
 }
 
 // Connections over the sample catalog: a site of the sample project with the

@@ -8,7 +8,10 @@
 
 #include "catalog/ProductStore.h"
 #include "foundation/FileTypes.h"
+#include "platform/base/Time.h"
 #include "rules/Consumable.h"
+#include "rules/MetaDataManager.h"
+#include "rules/MetaRule.h"
 #include "StartUpFixture.h"
 
 using namespace testsupport;
@@ -26,6 +29,16 @@ std::string BigListing(int n) {
         body += "<LISTINGITEM>\n<PRODUCTID>" + std::to_string(0x200000 + i) + "</PRODUCTID>\n<LABEL>" + label +
                 "</LABEL>\n</LISTINGITEM>\n";
     return InitFile(body, FILE_TYPE_LISTING);
+}
+
+// A meta rule with one part-status action on its one part.
+std::string StatusRule(int ruleId, int partId, int status, const std::string& begin, const std::string& end,
+                       uint32_t flags) {
+    return "<METARULE>\n<RULEID>" + std::to_string(ruleId) + "</RULEID>\n<DATEBEG>" + begin + "</DATEBEG>\n" +
+           (end.empty() ? "" : "<DATEEND>" + end + "</DATEEND>\n") + "<FLAGS>" + std::to_string(flags) +
+           "</FLAGS>\n<PARTS>|" + std::to_string(partId) + "|</PARTS>\n<METAACTION>\n<ACTIONID>1</ACTIONID>\n"
+           "<TYPE>1</TYPE>\n<ICONORTAG>" + std::to_string(status) + "</ICONORTAG>\n<WHERE>1</WHERE>\n</METAACTION>\n"
+           "</METARULE>\n";
 }
 
 class LoaderServerTest : public startup::ServedStartUpFixture<LoaderServerTest> {
@@ -141,6 +154,59 @@ TEST_F(LoaderServerTest, ConsumablesWithoutFlag8AreDropped) {
     EXPECT_EQ(ids[0], 71) << "the client's file first, then the global one";
     EXPECT_EQ(std::count(ids.begin(), ids.end(), 72), 0);
     EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+}
+
+TEST_F(LoaderServerTest, MetaRulesOutOfTheirWindowAreDroppedAndTheActiveOnesAnswerAfterTheLoad) {
+    MessageBoxRecorder boxes;
+    TimeZoneGuard zone("UTC");
+    FixedClock clock(LocalToTime(2026, 6, 1, 12, 0, 0));
+    // Generic part ids: no part record or index row decides their status.
+    constexpr int32_t kActive = 0x1001, kExpired = 0x1002, kTooLate = 0x1003, kSoon = 0x1004, kEndIgnored = 0x1005;
+    s_nginx->Put("m/misc/prdlsthcy_7.mod", ReadFileBytes(kSample + "/cache/misc/prdlsthcy_1.mod"));
+    s_nginx->Put("m/misc/meta_7.mod",
+                 InitFile(StatusRule(1, kActive, META_STATUS_END_OF_LIFE, "2026-01-01:00:00:00", "", 0) +
+                          StatusRule(2, kExpired, META_STATUS_END_OF_SALE, "2026-01-01:00:00:00",
+                                     "2026-06-01:11:59:00", METARULE_END_DATE) +
+                          StatusRule(3, kTooLate, META_STATUS_END_OF_SALE, "2026-06-01:20:00:01", "", 0) +
+                          StatusRule(4, kSoon, META_STATUS_PRE_RELEASE, "2026-06-01:19:00:00", "", 0) +
+                          StatusRule(5, kEndIgnored, META_STATUS_END_OF_SALE, "2026-01-01:00:00:00",
+                                     "2026-02-01:00:00:00", 0),
+                          FILE_TYPE_META_RULES));
+    WriteClient(7, "m");
+    CHalcyrinApp& app = GetHalcyrinApp();
+    CHalcyrinCtrl& ctrl = Load(7);
+    app.FinishLoader();
+    EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+
+    std::vector<uint32_t> kept;
+    for (const CMetaRule* rule : ctrl.m_pProductSpecSet->m_metaRules) kept.push_back(rule->m_nRuleId);
+    EXPECT_EQ(kept, (std::vector<uint32_t>{1, 4, 5}))
+        << "ended with FLAGS 0x20000, or beginning beyond eight hours: dropped";
+    std::vector<uint32_t> active;
+    for (const CMetaRule* rule : app.m_metaDataManager.ActiveRules(false)) active.push_back(rule->m_nRuleId);
+    EXPECT_EQ(active, (std::vector<uint32_t>{1, 5})) << "the load ends with a refresh, without look-ahead";
+    CMetaDataManager& meta = app.m_metaDataManager;
+    EXPECT_EQ(meta.GetItemStatus(META_PLACE_PART, nullptr, kActive, 0, 0, nullptr), META_STATUS_END_OF_LIFE);
+    EXPECT_EQ(meta.GetItemStatus(META_PLACE_PART, nullptr, kEndIgnored, 0, 0, nullptr), META_STATUS_END_OF_SALE);
+    for (int32_t part : {kExpired, kTooLate, kSoon})
+        EXPECT_EQ(meta.GetItemStatus(META_PLACE_PART, nullptr, part, 0, 0, nullptr), 0) << part;
+    EXPECT_EQ(meta.m_statusImages.GetImageCount(), 108);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(LoaderServerTest, WithoutAMetaFileTheLoadStillEmptiesTheActiveLists) {
+    MessageBoxRecorder boxes;
+    CHalcyrinApp& app = GetHalcyrinApp();
+    Load(7);
+    app.FinishLoader();
+    m_ctrls.back()->TakeLoaderMessages();
+    ASSERT_FALSE(app.m_metaDataManager.ActiveRules(false).empty()) << "the sample has active rules";
+    CHalcyrinCtrl& ctrl = Load(7, 0x8000);
+    app.FinishLoader();
+    EXPECT_TRUE(ctrl.TakeLoaderMessages().empty());
+    EXPECT_TRUE(app.m_metaDataManager.ActiveRules(false).empty())
+        << "the first store's rules are no longer listed once the second load ends";
+    EXPECT_TRUE(app.m_metaDataManager.ActiveRules(true).empty());
 }
 
 TEST_F(LoaderServerTest, ACutCompressedListingIsAFailedLoad) {

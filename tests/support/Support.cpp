@@ -73,6 +73,8 @@ std::vector<MessageBoxRequest> MessageBoxRecorder::Abandon() { return Take(); }
 void ResetApp() {
     ClearSettingOverride(L"SCREEN_DPI");
     theApp.ResetState();
+    // The active meta rules belong to a store that goes with the test.
+    theApp.m_metaDataManager.Reset();
 }
 
 void AppFixture::SetUp() { ResetApp(); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "project/SiteDesignSet.h"
+#include "rules/ForwardOnlyRule.h"
 
 class CTestDesignSet : public CSiteDesignSet {
 public:
@@ -107,6 +108,18 @@ public:
             m_subPart(item);
         else
             CSiteDesignSet::ApplySubPartRules(item);
+    }
+    // Every paste run: the rule's flag word and list (the rule goes afterwards).
+    struct Paste {
+        CEquipment* item = nullptr;
+        int32_t pluginId = 0;
+        uint32_t flags = 0;
+        std::wstring list;
+    };
+    std::vector<Paste> m_pastes;
+    bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item) override {
+        m_pastes.push_back({item, rule->m_nPluginId, rule->m_dwFlags, rule->m_strInitConfig.GetString()});
+        return CSiteDesignSet::ExecutePaste(rule, item);
     }
     int ApplyMacroRules(CEquipment* item, uint32_t flags) override {
         m_pipelineCalls.push_back({"Macro", item, flags});
