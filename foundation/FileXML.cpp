@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,22 @@ constexpr uint64_t kMaxFileLength = 0xFFFFFFFFu;
 
 const wchar_t* const kInvalidFormat = L"Invalid File Format";
 const wchar_t* const kOpenError = L"An error occurred while opening %s (cause %d, error %d).";
+
+// The first c in [p, end), or null. Tags and values are mostly a few dozen
+// bytes: sixteen at a time in registers beats a library call per search.
+inline const uint8_t* FindByte(const uint8_t* p, const uint8_t* end, uint8_t c) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(char(c));
+    for (int round = 0; round < 4 && end - p >= 16; ++round, p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) return p + __builtin_ctz(unsigned(hits));
+    }
+    if (end - p >= 16) return static_cast<const uint8_t*>(std::memchr(p, c, size_t(end - p)));
+#endif
+    for (; p < end; ++p)
+        if (*p == c) return p;
+    return nullptr;
+}
 
 CFileXML::AllocFailureHook& AllocHook() {
     static CFileXML::AllocFailureHook hook;
@@ -60,8 +80,41 @@ CFileXML::CFileXML(uint32_t flags, int32_t fileType, const void* source, size_t 
         FailInvalidFormat(false);
         return;
     }
-    SetDownloadedData(source, size);
+    if (source == nullptr || size == 0) {
+        SetDownloadedData(source, size);
+        Start();
+        return;
+    }
+    // The header is read and a compressed body inflated straight from the
+    // caller's bytes; they are copied only where the reader keeps them.
+    m_pBuffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(source));
+    m_nSize = size;
+    m_bBorrowed = true;
+    struct BorrowEnd {
+        CFileXML& file;
+        ~BorrowEnd() {
+            if (!file.m_bBorrowed) return;
+            file.m_bBorrowed = false;  // left by an exception: nothing of the caller's is kept
+            file.m_pBuffer = nullptr;
+            file.m_nSize = file.m_nCursor = 0;
+        }
+    } borrowEnd{*this};
     Start();
+    if (m_bBorrowed) OwnBorrowedBytes();
+}
+
+bool CFileXML::OwnBorrowedBytes() {
+    if (!m_bBorrowed) return true;
+    const uint8_t* source = m_pBuffer;
+    m_bBorrowed = false;
+    m_pBuffer = static_cast<uint8_t*>(std::malloc(m_nSize));
+    if (m_pBuffer == nullptr) {
+        m_nSize = m_nCursor = 0;
+        SetError(L"Memory Realloc Error: not enough memory available for write operation");
+        return false;
+    }
+    std::memcpy(m_pBuffer, source, m_nSize);
+    return true;
 }
 
 CFileXML::CFileXML(uint32_t flags, int32_t fileType, const CString& path) {
@@ -213,27 +266,32 @@ bool CFileXML::Start() {
     if (m_dwFlags & (FXF_NO_PROLOG | FXF_PROLOG_ONLY)) return true;
 
     const size_t bodyLength = m_nSize - m_nTrailerLength - m_nCursor;
-    const uint8_t* body = m_pBuffer + m_nCursor;
+    const size_t bodyOffset = m_nCursor;
     m_nBodyLength = bodyLength;
     m_nCursor = m_nBodyStart = m_nTrailerLength = 0;
-    if (!IsDeflated(body, bodyLength)) {
-        std::memmove(m_pBuffer, body, bodyLength);
+    // The plain body, or a compressed one that does not inflate, stays as the buffer.
+    auto keepBody = [&] {
+        if (!OwnBorrowedBytes()) return false;
+        std::memmove(m_pBuffer, m_pBuffer + bodyOffset, bodyLength);
         m_nSize = bodyLength;
         return true;
-    }
+    };
+    if (!IsDeflated(m_pBuffer + bodyOffset, bodyLength)) return keepBody();
 
     // Inflated where it lies: the plain text replaces the whole buffer.
     uint8_t* inflated = nullptr;
     size_t inflatedLength = 0;
     CString text;
-    if (InflateBuffer(body, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
-        std::memmove(m_pBuffer, body, bodyLength);
-        m_nSize = bodyLength;
+    if (InflateBuffer(m_pBuffer + bodyOffset, bodyLength, inflated, inflatedLength, &text) != Z_OK) {
+        keepBody();
         // The box has been shown; the records are lost, so the caller must know.
         SetError(text);
         return false;
     }
-    ReleaseBlock(m_pBuffer);
+    if (m_bBorrowed)
+        m_bBorrowed = false;
+    else
+        ReleaseBlock(m_pBuffer);
     m_pBuffer = inflated;
     m_nSize = inflatedLength;
     return true;
@@ -327,10 +385,7 @@ bool CFileXML::NextTag(const char* endTag) {
                 p = end;
                 break;
             }
-            const uint8_t* close = open + 1;
-            const uint8_t* near = std::min(end, open + kMaxTag + 2);
-            while (close < near && *close != '>') ++close;
-            if (close == near) close = static_cast<const uint8_t*>(std::memchr(close, '>', size_t(end - close)));
+            const uint8_t* close = FindByte(open + 1, end, '>');
             if (close == nullptr) {
                 p = end;
                 break;
@@ -364,16 +419,14 @@ size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
     const uint8_t* end = m_pBuffer + m_nSize;
     const uint8_t* p = begin;
     for (;;) {
-        // Values are mostly short: look at a few bytes before calling memchr.
-        const uint8_t* near = std::min(end, p + 64);
-        while (p < near && *p != '<') ++p;
-        if (p == near) p = static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
+        p = FindByte(p, end, '<');
         if (p == nullptr) {
             // No close tag: the value runs to the end.
             m_nCursor = m_nSize;
             return size_t(end - begin);
         }
         if (size_t(end - p) >= nameLength + 2 && p[1] == '/') {
+            // Names are short: a loop beats a library call.
             size_t k = 0;
             while (k < nameLength && p[2 + k] == uint8_t(name[k])) ++k;
             if (k == nameLength) break;

@@ -47,7 +47,14 @@ public:
     bool NextTag(const char* endTag = nullptr);
     bool IsTag(const char* name) const {
         // Inline: every accessor of a record's chain asks this for every tag.
+        // Where the name's length is known to the compiler, a tag of another
+        // length costs one compare and one of the same length a fixed-size
+        // compare; elsewhere the bytes are walked up to the first difference.
         // The whole tag: a NUL inside its name never matches the shorter name.
+        if (__builtin_constant_p(std::strlen(name))) {
+            const size_t length = std::strlen(name);
+            return length == m_nTagLength && std::memcmp(m_szTag, name, length) == 0;
+        }
         const char* tag = m_szTag;
         while (*tag != 0 && *tag == *name) ++tag, ++name;
         return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
@@ -270,6 +277,9 @@ private:
     void Shrink();
     void FailInvalidFormat(bool showBox);
     bool OpenForRead(const CString& path);
+    // Ends a borrowed start: the caller's bytes are copied into a buffer of the
+    // reader's own. False, with the error set and no buffer, when memory runs out.
+    bool OwnBorrowedBytes();
     bool OpenForWrite(const CString& path);
 
     // Write helpers
@@ -311,5 +321,8 @@ private:
     bool m_bFileBacked = false;
     bool m_bAbandoned = false;  // an allocation was cancelled: the write is given up
     bool m_bClosed = false;
+    // While a memory reader starts: m_pBuffer is the caller's bytes, read only,
+    // until the body is inflated out of them or they are copied.
+    bool m_bBorrowed = false;
     uint32_t m_nCodePage = 65001;
 };

@@ -115,6 +115,17 @@ void CSiteDesignSet::ResizeSyncedSet(CEquipment* master, int32_t size) {
     }
 }
 
+bool CSiteDesignSet::MayHaveSyncedCopies(int32_t masterId) {
+    if (!m_syncedMasters.active) return true;
+    if (m_syncedMasters.revision != m_equipment.Revision()) {
+        m_syncedMasters.ids.clear();
+        for (const CEquipment* e : m_equipment)
+            if (e->m_nPatternAfterId != 0) m_syncedMasters.ids.insert(e->m_nPatternAfterId);
+        m_syncedMasters.revision = m_equipment.Revision();
+    }
+    return m_syncedMasters.ids.count(masterId) != 0;
+}
+
 void CSiteDesignSet::PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CProperty* extra) {
     if (!(aspects & COPYASPECT_MASK) || item == nullptr || item->m_nProductId == PRODUCTID_PATH_ENDPOINT) return;
     CEquipment* master = item;
@@ -126,6 +137,7 @@ void CSiteDesignSet::PropagateToSyncedSet(uint32_t aspects, CEquipment* item, CP
         if (master == nullptr || master == item || !master->FindSlotPath(item->m_nEquipmentId, slot, subSlot)) return;
     }
     const int32_t masterId = master->m_nEquipmentId;
+    if (!MayHaveSyncedCopies(masterId)) return;
     const int32_t itemId = item->m_nEquipmentId;
     std::vector<int32_t> ids;
     for (const CEquipment* e : m_equipment)

@@ -94,16 +94,38 @@ void TakeStoredValue(CEquipment& item, CProperty* property, const CString& value
     if (!property->IsList() && !property->IsBoolean()) property->m_strCode = code;
 }
 
+// The LABEL a stored property or port carries is the catalog's text at the
+// time of the save and the load never applies it: it is passed over, not decoded.
+bool SkipStoredLabel(CFileXML& file) {
+    if (!file.IsTag("LABEL")) return false;
+    file.FindCloseTag("LABEL");
+    return true;
+}
+
+// A stored instance PROPERTY into a scratch record: as an instance's read,
+// options passed over whole, without the label.
+std::unique_ptr<CProperty> ReadStoredProperty(CFileXML& file) {
+    auto property = std::make_unique<CProperty>();
+    while (file.NextTag("/PROPERTY")) {
+        if (SkipStoredLabel(file)) continue;
+        if (file.IsTag("OPTION")) {
+            while (file.NextTag("/OPTION")) {
+            }
+        } else {
+            property->Exchange(file, false);
+        }
+    }
+    return property;
+}
+
 void ReadStoredPort(CFileXML& file, CPort& port, std::vector<std::unique_ptr<CProperty>>& properties) {
     while (file.NextTag("/PORT")) {
         if (file.IsTag("PROPERTY")) {
-            auto property = std::make_unique<CProperty>();
-            property->Read(file, false);
-            properties.push_back(std::move(property));
+            properties.push_back(ReadStoredProperty(file));
         } else if (file.IsTag("TRAFFIC") || file.IsTag("CONNECTOR") || file.IsTag("XREF")) {
             const std::string name = file.GetTag();
             file.SkipBlock(name.c_str());
-        } else {
+        } else if (!SkipStoredLabel(file)) {
             port.Exchange(file, false);
         }
     }
@@ -236,8 +258,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
 
     while (file.NextTag("/EQUIPMENT")) {
         if (file.IsTag("PROPERTY")) {
-            auto property = std::make_unique<CProperty>();
-            property->Read(file, false);
+            auto property = ReadStoredProperty(file);
             // The generic ports of a user-defined item follow its properties.
             if (m_nProductId == PRODUCTID_USER_ITEM)
                 if (CProperty* own = FindProperty(property->m_nPropertyId))

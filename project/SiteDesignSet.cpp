@@ -193,19 +193,30 @@ bool CSiteDesignSet::ReapplyAfterLoad() {
     const int maxRestarts = 2 * m_equipment.GetSize() + 10;
     int restarts = 0;
     int end = -1;  // set once the restarts are used up
-    for (int i = 0; i < m_equipment.GetSize() && (end < 0 || i < end);) {
-        CEquipment* item = m_equipment[i];
-        const int before = m_equipment.GetSize();
-        item->m_bFullRulePass = 1;
-        ValidateEquipment(item, nullptr, VALIDATE_AFTER_LOAD);
-        if (m_equipment.GetSize() == before) {
-            ++i;
-        } else if (restarts < maxRestarts) {
-            ++restarts;
-            i = 0;
-        } else {
-            if (end < 0) end = before;
-            ++i;
+    {
+        struct SyncedMastersPass {
+            SyncedMasters& masters;
+            explicit SyncedMastersPass(SyncedMasters& m) : masters(m) { masters.active = true; }
+            ~SyncedMastersPass() {
+                masters.active = false;
+                masters.revision = ~uint64_t(0);
+                masters.ids.clear();
+            }
+        } syncedMastersPass(m_syncedMasters);
+        for (int i = 0; i < m_equipment.GetSize() && (end < 0 || i < end);) {
+            CEquipment* item = m_equipment[i];
+            const int before = m_equipment.GetSize();
+            item->m_bFullRulePass = 1;
+            ValidateEquipment(item, nullptr, VALIDATE_AFTER_LOAD);
+            if (m_equipment.GetSize() == before) {
+                ++i;
+            } else if (restarts < maxRestarts) {
+                ++restarts;
+                i = 0;
+            } else {
+                if (end < 0) end = before;
+                ++i;
+            }
         }
     }
     ++m_nSuspendCount;

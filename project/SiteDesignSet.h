@@ -10,6 +10,7 @@
 // DesignSetRuleKinds.cpp, ConsumableRules.cpp and PartUsage.cpp.
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "catalog/DrawItem.h"
@@ -284,8 +285,17 @@ private:
     void ClearItemIssues(int32_t siteId, CEquipment* item);
 
     std::vector<const CEquipment*> m_removing;  // items whose removal is under way
-    int m_nAddDepth = 0;                        // nesting of child items being added
-    std::vector<const CEquipment*> m_adding;    // items whose AddEquipment runs (not yet listed)
+    // While the load re-applies the rules: the ids every listed item is patterned
+    // after, as of the list's revision, so that an item without copies skips the
+    // scan for them. Off outside that pass, where a caller may set the field directly.
+    struct SyncedMasters {
+        bool active = false;
+        uint64_t revision = ~uint64_t(0);
+        std::unordered_set<int32_t> ids;
+    } m_syncedMasters;
+    bool MayHaveSyncedCopies(int32_t masterId);
+    int m_nAddDepth = 0;                      // nesting of child items being added
+    std::vector<const CEquipment*> m_adding;  // items whose AddEquipment runs (not yet listed)
 };
 
 // The number of the item's properties still to be configured (shown ones);

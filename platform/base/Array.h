@@ -16,12 +16,16 @@ public:
     CTypedPtrArray() = default;
     CTypedPtrArray(const CTypedPtrArray&) = delete;
     CTypedPtrArray& operator=(const CTypedPtrArray&) = delete;
-    CTypedPtrArray(CTypedPtrArray&& other) noexcept : m_items(std::move(other.m_items)) { other.m_items.clear(); }
+    CTypedPtrArray(CTypedPtrArray&& other) noexcept : m_items(std::move(other.m_items)) {
+        other.m_items.clear();
+        ++other.m_revision;
+    }
     CTypedPtrArray& operator=(CTypedPtrArray&& other) noexcept {
         if (this != &other) {
             RemoveAll();
             m_items = std::move(other.m_items);
             other.m_items.clear();
+            ++other.m_revision;
         }
         return *this;
     }
@@ -36,39 +40,49 @@ public:
     T* operator[](int i) const { return GetAt(i); }
     T* ElementAt(int i) const { return GetAt(i); }
 
-    int Add(T* item) { m_items.push_back(item); return GetSize() - 1; }
+    int Add(T* item) {
+        m_items.push_back(item);
+        ++m_revision;
+        return GetSize() - 1;
+    }
     void InsertAt(int i, T* item) {
         if (i < 0 || i > GetSize()) throw std::out_of_range("CTypedPtrArray::InsertAt: bad index");
         m_items.insert(m_items.begin() + i, item);
+        ++m_revision;
     }
     // Deletes the element it replaces.
     void SetAt(int i, T* item) {
         T*& slot = m_items.at(Index(i));
         if (slot != item) delete slot;
         slot = item;
+        ++m_revision;
     }
     void RemoveAt(int i, int count = 1) {
         if (count <= 0) return;
         if (i < 0 || int64_t(i) + count > GetSize()) throw std::out_of_range("CTypedPtrArray::RemoveAt: bad index");
         std::vector<T*> doomed(m_items.begin() + i, m_items.begin() + i + count);
         m_items.erase(m_items.begin() + i, m_items.begin() + i + count);
+        ++m_revision;
         for (T* p : doomed) delete p;
     }
     void RemoveAll() {
         std::vector<T*> doomed;
         doomed.swap(m_items);
+        ++m_revision;
         for (T* p : doomed) delete p;
     }
     // Removes without deleting and hands the element to the caller.
     T* Detach(int i) {
         T* p = m_items.at(Index(i));
         m_items.erase(m_items.begin() + i);
+        ++m_revision;
         return p;
     }
     // Hands every element over without deleting any.
     std::vector<T*> DetachAll() {
         std::vector<T*> out;
         out.swap(m_items);
+        ++m_revision;
         return out;
     }
     int Find(const T* item) const {
@@ -80,6 +94,9 @@ public:
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }
     const std::vector<T*>& Items() const { return m_items; }
+    // Changes whenever an element is added, removed or replaced, so that an
+    // index built over the list can tell it is out of date.
+    uint64_t Revision() const { return m_revision; }
 
 private:
     size_t Index(int i) const {
@@ -87,6 +104,7 @@ private:
         return size_t(i);
     }
     std::vector<T*> m_items;
+    uint64_t m_revision = 0;
 };
 
 class CObArray : public CTypedPtrArray<CObject> {

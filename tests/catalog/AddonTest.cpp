@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "pricing/LineItem.h"
 #include "project/AddonSelection.h"
 #include "project/Equipment.h"
+#include "rules/MetaDataManager.h"
 #include "ui/AddonViewCol.h"
 #include "ui/PropertyButton.h"
 
@@ -346,6 +348,21 @@ TEST_F(AddonSelectionTest, TheDefaultPassAddsOrMarks) {
     EXPECT_TRUE(none.IsEmpty());
 }
 
+TEST_F(AddonSelectionTest, AnAddonWithdrawnByAMetaRuleOffersNothing) {
+    LoadMetaRules();
+    CMetaDataManager& meta = theApp.m_metaDataManager;
+    // The rule names the add-on at the add-on place (64) only, not at the
+    // accessories' add-on group place (256).
+    EXPECT_EQ(meta.GetItemStatus(META_KIND_ADDON, nullptr, kSupport, 0, 0, nullptr), META_STATUS_NOT_AVAILABLE);
+    EXPECT_EQ(meta.GetItemStatus(META_PLACE_ADDON_GROUP, nullptr, kSupport, 0, 0, nullptr), 0);
+    m_addon.AddDefaultSelections(kSwitch, m_selections, true, false, nullptr);
+    EXPECT_TRUE(m_selections.IsEmpty());
+    // Another add-on with the same group still offers its defaults.
+    m_addon.m_nAddonId = kSupport + 1;
+    m_addon.AddDefaultSelections(kSwitch, m_selections, true, false, nullptr);
+    EXPECT_EQ(m_selections.GetSize(), 2);
+}
+
 TEST_F(AddonSelectionTest, AReusedCategoryEndsTheOperation) {
     m_addon.m_dwFlags |= ADDON_REUSE_CATEGORY | ADDON_REQUIRED;
     Select(m_item.m_addonSelections, 0x200999, 12);  // an earlier choice on the source item
@@ -500,6 +517,61 @@ TEST_F(AddonGridTest, ACategoryWithoutWidthGivesFiniteShares) {
         EXPECT_GE(leaf->m_fExtraWidth, 0) << leaf->m_nCatId;
     }
     EXPECT_EQ(addon.m_nWidth, 80);
+}
+
+TEST_F(AddonGridTest, HiddenCategoriesHandTheirWidthOn) {
+    LoadFixture();
+    CAddon& addon = Support();
+    CAddonCategory* software = addon.FindCategory(20);
+    CAddonCategory* helpDesk = addon.FindCategory(22);
+    auto columns = [&] {
+        std::vector<int32_t> ids, levels;
+        for (const CAddonCategory* leaf : addon.GetLeafCategories(true)) {
+            ids.push_back(leaf->m_nCatId);
+            levels.push_back(leaf->m_nLevels);
+        }
+        return std::make_pair(ids, levels);
+    };
+    // Which statuses hide a column.
+    struct Case {
+        int32_t status;
+        bool shown;
+    };
+    const Case cases[] = {
+        {META_STATUS_NOT_AVAILABLE, false},
+        {META_STATUS_PRE_RELEASE, false},
+        {META_STATUS_END_OF_LIFE, false},
+        {META_STATUS_END_OF_SALE | META_STATUS_ALWAYS_SELECTABLE, true},
+        {0, true},
+    };
+    for (const Case& c : cases) {
+        helpDesk->m_nMetaStatus = c.status;
+        const auto ids = columns().first;
+        EXPECT_EQ(std::find(ids.begin(), ids.end(), 22) != ids.end(), c.shown) << c.status;
+    }
+
+    // The hidden column's WIDTH goes to its siblings in proportion.
+    helpDesk->m_nMetaStatus = META_STATUS_NOT_AVAILABLE;
+    helpDesk->m_fExtraWidth = -7;
+    EXPECT_EQ(columns(), std::make_pair(std::vector<int32_t>{11, 12, 21, 23}, std::vector<int32_t>{0, 1, 2, 1}));
+    EXPECT_DOUBLE_EQ(addon.FindCategory(21)->m_fExtraWidth, 30.0 / 10 * 30);
+    EXPECT_DOUBLE_EQ(addon.FindCategory(23)->m_fExtraWidth, 40.0 / 10 * 30);
+    EXPECT_EQ(helpDesk->m_fExtraWidth, -7);  // not walked
+
+    // A parent without WIDTH, or with less than its hidden child, has no
+    // share to hand on: no negative widths.
+    for (double width : {0.0, 20.0, 30.0}) {
+        software->m_fWidth = width;
+        columns();
+        for (const CAddonCategory* leaf : addon.GetLeafCategories(false)) {
+            EXPECT_TRUE(std::isfinite(leaf->m_fExtraWidth)) << width << " " << leaf->m_nCatId;
+            EXPECT_GE(leaf->m_fExtraWidth, 0) << width << " " << leaf->m_nCatId;
+        }
+    }
+
+    // A hidden branch takes its columns with it; the next column starts the row.
+    addon.FindCategory(10)->m_nMetaStatus = META_STATUS_NOT_AVAILABLE;
+    EXPECT_EQ(columns(), std::make_pair(std::vector<int32_t>{21, 23}, std::vector<int32_t>{0, 1}));
 }
 
 TEST_F(AddonGridTest, UpwardWalksEndAtACategoryMetBefore) {

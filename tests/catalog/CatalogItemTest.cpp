@@ -12,6 +12,7 @@
 #include "ui/PropertyButton.h"
 #include "StoreTestUtil.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -311,6 +312,51 @@ TEST_F(CatalogTreeTest, StatusLabelsAndButtons) {
     EXPECT_TRUE(listA.IsEmpty());  // the meta rules made no buttons
     m_store.reset();
     theApp.m_pProductSpecSet = nullptr;
+}
+
+TEST_F(CatalogTreeTest, MetaRulesGiveStatusLabelsAndButtons) {
+    LoadMetaRules();
+    CCatalogItem& access = Node(kAccessLink);
+    CCatalogItem& router = Node(kRouterLink);
+    CCatalogItem& foreign = *m_store->m_catalogRoots[1]->m_children[0];
+    std::vector<CPropertyButton*> buttons;
+    CTypedPtrArray<CCatalogItem> listA, listB, listC;
+    auto icons = [](const CCatalogItem& node) {
+        std::vector<int32_t> shown;
+        for (const CPropertyButton* button : node.m_buttons)
+            if (button) shown.push_back(button->m_images[0]);
+        return shown;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        buttons.clear();
+        for (CCatalogItem* root : m_store->m_catalogRoots)
+            root->UpdateButtons(nullptr, &buttons, &listA, &listB, &listC);
+
+        // The node's own text action wins over its product's.
+        EXPECT_EQ(access.GetDisplayLabel(), L"Access switch 24 (new)");
+        EXPECT_EQ(icons(access), (std::vector<int32_t>{42, 36, 103}));
+        // Without a rule of its own, a link takes its product's text, buttons and status.
+        EXPECT_EQ(router.GetDisplayLabel(), L"Edge Router");
+        EXPECT_EQ(icons(router), (std::vector<int32_t>{40}));
+        EXPECT_EQ(router.m_nMetaStatus, 0);
+        // The status carries its rule's FLAGS (here: any part range).
+        EXPECT_EQ(foreign.m_nMetaStatus, META_STATUS_END_OF_SALE | 0x200000);
+
+        // Each list holds the shown node once, however often it is refreshed;
+        // the router below the hidden folder joins none.
+        for (CTypedPtrArray<CCatalogItem>* list : {&listA, &listB, &listC}) {
+            ASSERT_EQ(list->GetSize(), 1) << pass;
+            EXPECT_EQ((*list)[0]->m_nItemId, kAccessLink);
+            EXPECT_EQ((*list)[0]->GetDisplayLabel(), L"Access switch 24 (new)");
+        }
+        for (CPropertyButton* button : access.m_buttons) {
+            if (!button) continue;
+            EXPECT_NE(std::find(buttons.begin(), buttons.end(), button), buttons.end());
+        }
+        EXPECT_NE(std::find(buttons.begin(), buttons.end(), router.m_buttons[0]), buttons.end());
+        for (const CPropertyButton* button : buttons) EXPECT_FALSE(button->IsVisible());
+    }
+    EXPECT_EQ(router.m_buttons[0]->m_strToolTip, L"Promotion");
 }
 
 }  // namespace

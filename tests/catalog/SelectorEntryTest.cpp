@@ -1,11 +1,11 @@
 // Selector entries: reading with their VALUE blocks, the criteria match, the
-// price texts and the value texts.
+// price texts, the value texts and what the meta rules make of entries.
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
+#include <utility>
 
 #include "catalog/Part.h"
 #include "catalog/Product.h"
@@ -15,6 +15,8 @@
 #include "foundation/AppState.h"
 #include "pricing/PriceCostCache.h"
 #include "project/Equipment.h"
+#include "StoreTestUtil.h"
+#include "support/PricedCache.h"
 #include "support/Support.h"
 #include "ui/PropertyButton.h"
 
@@ -146,28 +148,19 @@ TEST(SelectorEntryTest, CriteriaMatch) {
     EXPECT_FALSE(entry.MatchesCriteria(both));
 }
 
-// Prices per part id; other parts have none.
-class PricedCache : public CPriceCostCache {
-public:
-    double GetUnitPrice(const CPart& part, int) override {
-        const auto at = m_prices.find(part.m_nPartId);
-        return at == m_prices.end() ? 0 : at->second;
-    }
-    std::map<int32_t, double> m_prices;
-};
-
 class SelectorPriceTest : public testsupport::AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
         theApp.m_pPriceCostCache = &m_prices;
-        m_prices.m_prices = {{501, 100}, {502, -1}, {503, 50}, {504, 50}};
+        for (const auto& [partId, price] : {std::pair{501, 100.0}, {502, -1.0}, {503, 50.0}, {504, 50.0}})
+            m_prices.SetUnitPrice(partId, price);
     }
     void TearDown() override {
         theApp.m_pPriceCostCache = nullptr;
         AppFixture::TearDown();
     }
-    PricedCache m_prices;
+    testsupport::PricedCache m_prices;
 };
 
 TEST_F(SelectorPriceTest, PriceTexts) {
@@ -201,7 +194,7 @@ TEST_F(SelectorPriceTest, PriceTexts) {
     EXPECT_EQ(text.Find(L"$"), -1);
     EXPECT_NE(text.Find(L" - "), -1);
     // Without prices at all.
-    m_prices.m_prices.clear();
+    m_prices.ClearUnitPrices();
     EXPECT_TRUE(euro.GetPriceRangeText(840).IsEmpty());
 }
 
@@ -239,6 +232,42 @@ TEST(SelectorValueTest, DisplayTexts) {
 }
 
 class SelectorMetaTest : public testsupport::AppFixture {};
+
+// The selector's entry 41 of product 0x20000D is at its end of sale, with a
+// text for scope 4.
+class SelectorRulesTest : public storetest::StoreFixture {};
+
+TEST_F(SelectorRulesTest, StatusTextAndScope) {
+    LoadMetaRules();
+    CProduct product;
+    product.m_nProductId = 0x20000D;
+    CEquipment item;
+    item.m_nProductId = product.m_nProductId;
+    CSelectorEntry entry;
+    entry.m_strLabel = L"Variant A";
+    entry.m_nEntryId = 41;
+    EXPECT_FALSE(entry.IsVisible(product, &item));
+    EXPECT_EQ(entry.m_nMetaStatus, META_STATUS_END_OF_SALE);
+    CTypedPtrArray<CPropertyButton> buttons;
+    struct Case {
+        uint32_t options;
+        const char* text;
+    };
+    for (const Case& c : {Case{4, "[EOS] Variant A (stock)"}, Case{8, "[EOS] Variant A"}}) {
+        entry.UpdateButtons(nullptr, c.options, &item, &buttons);
+        EXPECT_EQ(entry.m_strDisplayText.ToUtf8(), c.text) << c.options;
+    }
+    // Another entry, or the entry of another product, is untouched.
+    entry.m_nEntryId = 42;
+    EXPECT_TRUE(entry.IsVisible(product, &item));
+    entry.UpdateButtons(nullptr, 4, &item, &buttons);
+    EXPECT_EQ(entry.m_strDisplayText, L"Variant A");
+    entry.m_nEntryId = 41;
+    item.m_nProductId = 0x20000E;
+    entry.UpdateButtons(nullptr, 4, &item, &buttons);
+    EXPECT_EQ(entry.m_strDisplayText, L"Variant A");
+    EXPECT_TRUE(buttons.IsEmpty());
+}
 
 TEST_F(SelectorMetaTest, StatusAndDisplayText) {
     CSelectorEntry entry;

@@ -11,6 +11,10 @@
 
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
+#include "foundation/FileTypes.h"
+#include "foundation/FileXML.h"
+#include "rules/MetaDataManager.h"
+#include "rules/MetaRule.h"
 #include "platform/base/Settings.h"
 #include "support/Support.h"
 
@@ -45,6 +49,22 @@ protected:
         ClearSettingOverride(L"DATA_ROOT");
         ClearSettingOverride(L"GLOBAL_DATA_URL");
         AppFixture::TearDown();
+    }
+
+    // The fixture's meta rules (status, text and button rules) as the start-up
+    // load keeps them, then the manager's refresh.
+    void LoadMetaRules() {
+        CFileXML file(FXF_READ | FXF_NO_BUFFER, FILE_TYPE_META_RULES);
+        ASSERT_TRUE(theApp.LoadMiscFile(L"meta_1.mod", file));
+        ASSERT_TRUE(file.CheckFileType(FILE_TYPE_META_RULES, false, true));
+        while (file.NextTag()) {
+            if (!file.IsTag("METARULE")) continue;
+            auto rule = std::make_unique<CMetaRule>();
+            rule->Read(file);
+            if (theApp.m_metaDataManager.IsRuleActive(*rule, true)) m_store->m_metaRules.Add(rule.release());
+        }
+        ASSERT_EQ(m_store->m_metaRules.GetSize(), 6);
+        theApp.m_metaDataManager.Refresh();
     }
 
     std::unique_ptr<CProductSpecSet> m_store;

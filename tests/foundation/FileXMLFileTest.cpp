@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "FileXMLTestUtil.h"
 #include "foundation/FileXML.h"
@@ -97,6 +101,63 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FileXMLRoundTrip,
                                            SizeCase{3500, {100000, 120000}},
                                            SizeCase{4500, {100000, 120000, 144000}}),
                          [](const auto& info) { return std::to_string(info.param.elements); });
+
+// A memory reader reads its header and inflates straight from the caller's
+// bytes: whatever it keeps is its own, so the bytes may go at once. Each case
+// against a reader whose bytes stay (ASan reports any use of freed bytes).
+struct MemoryCase {
+    const char* name;
+    uint32_t readFlags;
+    std::function<std::string()> bytes;
+};
+
+class FileXMLMemoryReader : public ::testing::TestWithParam<MemoryCase> {};
+
+TEST_P(FileXMLMemoryReader, KeepsNothingOfTheCallersBytes) {
+    const std::string stored = GetParam().bytes();
+    MessageBoxRecorder boxes;
+    CFileXML kept(FXF_READ | GetParam().readFlags, FILE_TYPE_PROJECT, stored.data(), stored.size());
+    const size_t keptBoxes = boxes.Count();
+    auto gone = std::make_unique<std::vector<char>>(stored.begin(), stored.end());
+    CFileXML reader(FXF_READ | GetParam().readFlags, FILE_TYPE_PROJECT, gone->data(), gone->size());
+    const std::vector<MessageBoxRequest> shown = boxes.Take();
+    ASSERT_EQ(shown.size(), 2 * keptBoxes);
+    for (size_t i = 0; i < keptBoxes; ++i) EXPECT_EQ(shown[keptBoxes + i].text, shown[i].text);
+    std::fill(gone->begin(), gone->end(), 'x');
+    gone.reset();
+
+    EXPECT_EQ(reader.GetErrorText(), kept.GetErrorText());
+    ASSERT_EQ(reader.GetSize(), kept.GetSize());
+    if (kept.GetSize() != 0) {
+        EXPECT_EQ(std::memcmp(reader.GetBuffer(), kept.GetBuffer(), kept.GetSize()), 0);
+    }
+    EXPECT_EQ(reader.GetFileType(), kept.GetFileType());
+    EXPECT_EQ(ReadNames(reader), ReadNames(kept));
+}
+
+std::string NamesStored(uint32_t flags) {
+    CFileXML writer(FXF_WRITE | flags, FILE_TYPE_PROJECT);
+    WriteNames(writer, 300);
+    writer.Close();
+    return fxtest::Text(writer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, FileXMLMemoryReader,
+                         ::testing::Values(MemoryCase{"Compressed", 0, [] { return NamesStored(0); }},
+                                           MemoryCase{"Plain", 0, [] { return NamesStored(FXF_NO_COMPRESS); }},
+                                           MemoryCase{"Bare", FXF_NO_PROLOG, [] { return NamesStored(FXF_NO_PROLOG); }},
+                                           MemoryCase{"PrologOnly", FXF_PROLOG_ONLY, [] { return NamesStored(0); }},
+                                           MemoryCase{"NoHeader", 0,
+                                                      [] { return std::string("<NAME>Element 0 \xc3\xa9</NAME>\n"); }},
+                                           MemoryCase{"CorruptBody", 0,
+                                                      [] {
+                                                          std::string stored = NamesStored(0);
+                                                          const size_t body = stored.find("</USER>\n") + 8;
+                                                          stored[body + 5] = char(stored[body + 5] ^ 0x5A);
+                                                          stored[body + 6] = char(stored[body + 6] ^ 0x5A);
+                                                          return stored;
+                                                      }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FileXMLGrowth, CapacityPassesByFactorsOf12) {
     CFileXML writer(FXF_WRITE | FXF_NO_COMPRESS, FILE_TYPE_NONE);

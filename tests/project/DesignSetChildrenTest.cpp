@@ -105,6 +105,26 @@ TEST_F(SyncedSetTest, AModulesChangeReachesTheSameSlotOfEachCopy) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(SyncedSetTest, TheLoadPassKeepsCopiesInStepAndTheFieldCountsAgainAfterIt) {
+    CEquipment* master = Add(kFan);
+    CEquipment* copy = Add(kFan);
+    CEquipment* other = Add(kFan);
+    copy->m_nPatternAfterId = master->m_nEquipmentId;
+    copy->m_nGroupId = -1;
+    master->SetPropertyById(5, L"fast", CString());
+    copy->SetPropertyById(5, L"slow", CString());
+    other->SetPropertyById(5, L"slow", CString());
+    ASSERT_TRUE(m_set->ReapplyAfterLoad());
+    EXPECT_EQ(U(copy->GetPropertyText(5, false)), "fast");
+    EXPECT_EQ(U(other->GetPropertyText(5, false)), "slow");  // not a copy
+
+    // After the pass a copy made by setting the field alone is found at once.
+    other->m_nPatternAfterId = master->m_nEquipmentId;
+    other->m_nGroupId = -1;
+    m_set->PropagateToSyncedSet(COPYASPECT_PROPERTIES, master, nullptr);
+    EXPECT_EQ(U(other->GetPropertyText(5, false)), "fast");
+}
+
 TEST_F(SyncedSetTest, AStandAloneModuleWithoutItsParentValidatesQuietly) {
     testsupport::MessageBoxRecorder boxes;
     CEquipment* module = Add(kModule);

@@ -1,10 +1,12 @@
 #pragma once
-// A price cache that prices parts from a table set by the test, per option.
+// A price cache that prices parts from tables set by the test: part-id prices
+// per option, and unit prices of part records (-1: cannot be priced alone).
 
 #include <cstdint>
 #include <map>
 #include <utility>
 
+#include "catalog/Part.h"
 #include "pricing/PriceCostCache.h"
 
 namespace testsupport {
@@ -16,9 +18,16 @@ public:
         const auto it = m_prices.find({partId, option});
         return it == m_prices.end() ? 0 : it->second;
     }
+    void SetUnitPrice(int32_t partId, double price) { m_unitPrices[partId] = price; }
+    void ClearUnitPrices() { m_unitPrices.clear(); }
+    double GetUnitPrice(const CPart& part, int) override {
+        const auto it = m_unitPrices.find(part.m_nPartId);
+        return it == m_unitPrices.end() ? 0 : it->second;
+    }
 
 private:
     std::map<std::pair<int32_t, uint32_t>, double> m_prices;
+    std::map<int32_t, double> m_unitPrices;
 };
 
 }  // namespace testsupport
