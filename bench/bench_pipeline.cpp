@@ -80,7 +80,7 @@ void BM_ValidateAgainstRules(benchmark::State& state) {
     CRuleLogic& logic = theApp.m_ruleLogic;
 
     int sink = 0;
-    auto validate = [&] { sink += set->ValidateEquipment(item, nullptr, VALIDATE_RECHECK); };
+    auto validate = [&] { sink += set->ValidateEquipment(item, nullptr, VALIDATE_STOP_ON_FAILURE); };
     auto rulesOnly = [&] {
         for (const CEnvironmentRule* rule : model->m_environmentRules)
             sink += logic.RunRule(rule->m_strCondition, rule->m_strEffect, item, rule->m_nRuleId) ? 1 : 0;

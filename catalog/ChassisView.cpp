@@ -4,22 +4,6 @@
 
 IMPLEMENT_DYNAMIC(CChassisView, CObject)
 
-CChassisView::CChassisView(const CChassisView& o)
-    : CObject(o),
-      m_nChassisId(o.m_nChassisId),
-      m_strLabel(o.m_strLabel),
-      m_dwFlags(o.m_dwFlags),
-      m_bColour(o.m_bColour),
-      m_bPreview(o.m_bPreview),
-      m_fHeight(o.m_fHeight),
-      m_fWidth(o.m_fWidth),
-      m_fSpaceL(o.m_fSpaceL),
-      m_fSpaceT(o.m_fSpaceT),
-      m_fSpaceR(o.m_fSpaceR),
-      m_fSpaceB(o.m_fSpaceB) {
-    CopyOwnedArray(m_items, o.m_items);
-}
-
 bool CChassisView::Exchange(CFileXML& file) {
     return file.ExchangeInt("CHASSISID", m_nChassisId) ||
            file.ExchangeString("LABEL", m_strLabel) ||

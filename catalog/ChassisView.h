@@ -7,6 +7,7 @@
 #include "catalog/DrawItem.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CEquipment;
@@ -20,12 +21,20 @@ constexpr uint32_t CHASSISVIEW_BACK = 0x8;
 constexpr uint32_t CHASSISVIEW_ALTERNATE_KEY = 0x100;  // bits 16-31 hold a connector id
 constexpr uint32_t CHASSISVIEW_DEFAULT_FLAGS = CHASSISVIEW_PRODUCT_SIZE | CHASSISVIEW_FRONT;
 
-class CChassisView : public CObject {
+// Drawing fields of a chassis view, set before each drawing.
+struct CChassisViewDrawing {
+    double m_dZoom = 0;
+    uint32_t m_clrBase = 1;  // 1 until the drawing's first fill colour
+    CEquipment* m_pChassisItem = nullptr;
+};
+
+// A copy takes the record fields and copies of the items; the drawing fields
+// start afresh.
+class CChassisView : public CObject, public CNotCopied<CChassisViewDrawing> {
     DECLARE_DYNAMIC(CChassisView)
 public:
     CChassisView() = default;
-    // Record fields and copies of the items; the drawing fields start afresh.
-    CChassisView(const CChassisView& other);
+    CChassisView(const CChassisView& other) = default;
     CChassisView& operator=(const CChassisView&) = delete;
     ~CChassisView() override = default;
 
@@ -36,7 +45,7 @@ public:
     int32_t m_nChassisId = 0;
     CString m_strLabel;
     uint32_t m_dwFlags = CHASSISVIEW_DEFAULT_FLAGS;
-    CTypedPtrArray<CDrawItem> m_items;
+    CCopyablePtrArray<CDrawItem> m_items;
     uint8_t m_bColour = 1;
     uint8_t m_bPreview = 0;
     double m_fHeight = 0;  // metres
@@ -45,9 +54,4 @@ public:
     double m_fSpaceT = 0;
     double m_fSpaceR = 0;
     double m_fSpaceB = 0;
-
-    // Drawing fields, set before each drawing.
-    double m_dZoom = 0;
-    uint32_t m_clrBase = 1;  // 1 until the drawing's first fill colour
-    CEquipment* m_pChassisItem = nullptr;
 };

@@ -20,39 +20,6 @@ void ExchangePackedSize(CFileXML& file, const char* name, uint32_t& word, bool& 
 
 }  // namespace
 
-CDrawItem::CDrawItem(const CDrawItem& o)
-    : CObject(o),
-      m_nItemId(o.m_nItemId),
-      m_nType(o.m_nType),
-      m_dwFlags(o.m_dwFlags),
-      m_dwStyle(o.m_dwStyle),
-      m_fLocX1(o.m_fLocX1),
-      m_fLocY1(o.m_fLocY1),
-      m_fLocX2(o.m_fLocX2),
-      m_fLocY2(o.m_fLocY2),
-      m_clrLine(o.m_clrLine),
-      m_clrFill(o.m_clrFill),
-      m_clrMesh(o.m_clrMesh),
-      m_dwLineAngSize(o.m_dwLineAngSize),
-      m_dwTranRadius(o.m_dwTranRadius),
-      m_strLabel(o.m_strLabel),
-      m_strFont(o.m_strFont),
-      m_clrFont(o.m_clrFont),
-      m_dwFontAngSize(o.m_dwFontAngSize),
-      m_dwFontSpacing(o.m_dwFontSpacing),
-      m_nElemType(o.m_nElemType),
-      m_strCondition(o.m_strCondition),
-      m_nDispOrder(o.m_nDispOrder),
-      m_nLinkId(o.m_nLinkId),
-      m_nOverId(o.m_nOverId),
-      m_dwRuleFlags(o.m_dwRuleFlags),
-      m_fObsH(o.m_fObsH),
-      m_fObsZ(o.m_fObsZ),
-      m_qwLayerCode(o.m_qwLayerCode),
-      m_bNested(o.m_bNested) {
-    CopyOwnedArray(m_subItems, o.m_subItems);
-}
-
 bool CDrawItem::ExchangeFields(CFileXML& file) {
     if (file.IsReading()) {
         // The first text wins; SPEC and a rule label are older forms of it.

@@ -8,6 +8,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CBitmap;
@@ -25,15 +26,32 @@ constexpr uint32_t DRAWITEM_FLAG_SQUARE_ENDS = 0x20000;  // also keeps an ELEMTY
 constexpr int32_t DRAWITEM_ELEM_PLAIN = 0;
 constexpr int32_t DRAWITEM_ELEM_KEPT_WITH_FLAG = 5;
 
-class CDrawItem : public CObject {
+// Drawing context of a draw item, set by the container before each drawing.
+struct CDrawItemContext {
+    CBitmap* m_pImage = nullptr;  // owned by the product's image
+    uint8_t m_bColour = 1;
+    uint8_t m_bPreview = 0;
+    int32_t m_nRotation = 0;
+    double m_dTotalHeight = 0;
+    double m_dTotalWidth = 0;
+    // Filled in collection mode only.
+    double m_fSlotX1 = 0;
+    double m_fSlotY1 = 0;
+    double m_fSlotX2 = 0;
+    double m_fSlotY2 = 0;
+    int32_t m_nSlotAngle = 0;
+};
+
+// A copy takes the record fields, the nesting mark and copies of the
+// sub-items; the drawing context starts afresh.
+class CDrawItem : public CObject, public CNotCopied<CDrawItemContext> {
     DECLARE_DYNAMIC(CDrawItem)
 public:
     // Downloaded views nest sub-items; deeper ones are dropped while reading.
     static constexpr int kMaxNesting = 32;
 
     CDrawItem() = default;
-    // Record fields and copies of the sub-items; the drawing context starts afresh.
-    CDrawItem(const CDrawItem& other);
+    CDrawItem(const CDrawItem& other) = default;
     CDrawItem& operator=(const CDrawItem&) = delete;
     ~CDrawItem() override = default;
 
@@ -70,22 +88,8 @@ public:
     double m_fObsH = 0;
     double m_fObsZ = 0;
     uint64_t m_qwLayerCode = 0;
-    CTypedPtrArray<CDrawItem> m_subItems;
-
-    // Drawing context, set by the container before each drawing.
-    CBitmap* m_pImage = nullptr;  // owned by the product's image
-    uint8_t m_bColour = 1;
-    uint8_t m_bPreview = 0;
+    CCopyablePtrArray<CDrawItem> m_subItems;
     uint8_t m_bNested = 0;
-    int32_t m_nRotation = 0;
-    double m_dTotalHeight = 0;
-    double m_dTotalWidth = 0;
-    // Filled in collection mode only.
-    double m_fSlotX1 = 0;
-    double m_fSlotY1 = 0;
-    double m_fSlotX2 = 0;
-    double m_fSlotY2 = 0;
-    int32_t m_nSlotAngle = 0;
 
 private:
     void Read(CFileXML& file, int depth);

@@ -13,7 +13,7 @@ class CMigrationRule : public CObject {
     DECLARE_DYNAMIC(CMigrationRule)
 public:
     CMigrationRule() = default;
-    CMigrationRule(const CMigrationRule& other);
+    CMigrationRule(const CMigrationRule& other) = default;
     CMigrationRule& operator=(const CMigrationRule& other) = default;
     ~CMigrationRule() override = default;
 

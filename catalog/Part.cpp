@@ -91,25 +91,6 @@ bool CPartAlias::Exchange(CFileXML& file) {
 
 CPart::CPart() { ResetFields(); }
 
-CPart::CPart(const CPart& other) : CObject(other) {
-    ResetFields();
-    CopyRecordFields(other);
-    CopyChildren(other);
-    m_pLineOwner = other.m_pLineOwner;
-    m_pLineSecondaryOwner = other.m_pLineSecondaryOwner;
-    m_pLineTopItem = other.m_pLineTopItem;
-    m_fLineQuantity = other.m_fLineQuantity;
-    m_dwLineFlags = other.m_dwLineFlags;
-    m_nLineHostPartId = other.m_nLineHostPartId;
-    m_nLineSiteId = other.m_nLineSiteId;
-    m_nLineKind = other.m_nLineKind;
-    m_bLineCopy = other.m_bLineCopy;
-    m_pLineCopyOf = other.m_pLineCopyOf;
-    m_fMeasureValue = other.m_fMeasureValue;
-    m_fPrice = other.m_fPrice;
-    m_fCost = other.m_fCost;
-}
-
 CPart::~CPart() = default;
 
 void CPart::ResetFields() {
@@ -207,9 +188,9 @@ void CPart::CopyRecordFields(const CPart& o) {
 }
 
 void CPart::CopyChildren(const CPart& o) {
-    CopyOwnedArray(m_wifiData, o.m_wifiData);
-    CopyOwnedArray(m_members, o.m_members);
-    CopyOwnedArray(m_tagValues, o.m_tagValues);
+    m_wifiData = o.m_wifiData;
+    m_members = o.m_members;
+    m_tagValues = o.m_tagValues;
 }
 
 void CPart::CopyFrom(const CPart* source) {

@@ -10,6 +10,7 @@
 #include "foundation/TagVal.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -105,11 +106,17 @@ public:
     int32_t m_nFlags = 0;
 };
 
-class CPart : public CObject {
+// The part's buttons in the user interface.
+struct CPartControls {
+    CPropertyButton* m_buttons[kPartButtonSlots] = {};  // not owned
+};
+
+// A copy takes every field and copies of the children; the buttons start afresh.
+class CPart : public CObject, public CNotCopied<CPartControls> {
     DECLARE_DYNAMIC(CPart)
 public:
     CPart();
-    CPart(const CPart& other);
+    CPart(const CPart& other) = default;
     CPart& operator=(const CPart&) = delete;
     ~CPart() override;
 
@@ -168,9 +175,9 @@ public:
     CString m_strEfficiency;
     CString m_strRuntime;
 
-    CTypedPtrArray<CWifiData> m_wifiData;
-    CTypedPtrArray<CPartMember> m_members;
-    CTypedPtrArray<CTagVal> m_tagValues;
+    CCopyablePtrArray<CWifiData> m_wifiData;
+    CCopyablePtrArray<CPartMember> m_members;
+    CCopyablePtrArray<CTagVal> m_tagValues;
 
     // The quote context: filled on a copy when the part becomes a quote line,
     // kept only in memory.
@@ -191,7 +198,6 @@ public:
     int32_t m_nMetaStatus;
     CString m_strOrigPartNumber;  // before meta-data substitution
     CString m_strOrigDescription;
-    CPropertyButton* m_buttons[kPartButtonSlots];  // not owned
 
 private:
     void ResetFields();

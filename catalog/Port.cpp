@@ -20,30 +20,9 @@ namespace {
 
 constexpr int kMaxChildLabelDepth = 32;
 
-template <class T>
-void CopyList(CTypedPtrArray<T>& target, const CTypedPtrArray<T>& source) {
-    CopyOwnedArray(target, source);
-}
-
 }  // namespace
 
 // --- CPortTraffic ---
-
-CPortTraffic::CPortTraffic(const CPortTraffic& o)
-    : CObject(o),
-      m_nTrafficId(o.m_nTrafficId),
-      m_nPayload(o.m_nPayload),
-      m_nProtocol(o.m_nProtocol),
-      m_nPortSig(o.m_nPortSig),
-      m_nDirCode(o.m_nDirCode),
-      m_strCondition(o.m_strCondition),
-      m_strEffect(o.m_strEffect),
-      m_strInstructions(o.m_strInstructions),
-      m_nReqPartId(o.m_nReqPartId),
-      m_fReqPartQty(o.m_fReqPartQty),
-      m_nFlags(o.m_nFlags) {}
-
-CPortTraffic::~CPortTraffic() { delete m_pPrivateSignal; }
 
 bool CPortTraffic::Exchange(CFileXML& file) {
     return file.ExchangeInt("TRAFFICID", m_nTrafficId) ||
@@ -87,33 +66,6 @@ bool CPortConnector::Exchange(CFileXML& file) {
 
 CPort::CPort() { Reset(); }
 
-CPort::CPort(const CPort& o)
-    : CObject(o),
-      m_nProductId(o.m_nProductId),
-      m_nPortId(o.m_nPortId),
-      m_nTypeId(o.m_nTypeId),
-      m_nGroupId(o.m_nGroupId),
-      m_strLabel(o.m_strLabel),
-      m_strTooltip(o.m_strTooltip),
-      m_nDirCode(o.m_nDirCode),
-      m_dwFlags(o.m_dwFlags),
-      m_nUsePref(o.m_nUsePref),
-      m_fCableLength(o.m_fCableLength),
-      m_nPassId(o.m_nPassId),
-      m_nSequence(o.m_nSequence),
-      m_nPortNum(o.m_nPortNum),
-      m_nMasterId(o.m_nMasterId),
-      m_nEquipId(o.m_nEquipId),
-      m_nActiveId(o.m_nActiveId),
-      m_nConnectorId(o.m_nConnectorId),
-      m_nVirConnectId(o.m_nVirConnectId),
-      m_bConnected(o.m_bConnected),
-      m_nConnectId(o.m_nConnectId),
-      m_nParentPortId(o.m_nParentPortId) {
-    ResetRunTime();
-    CopyChildren(o);
-}
-
 CPort::~CPort() = default;
 
 void CPort::Reset() {
@@ -141,28 +93,13 @@ void CPort::Reset() {
     ResetRunTime();
 }
 
-void CPort::ResetRunTime() {
-    m_bEnabled = 1;
-    m_nRunTimeNumber = -1;
-    m_dwCountAll = 0;
-    m_dwCountFree = 0;
-    m_dwCountUsed = 0;
-    m_bFirstOfGroup = 0;
-    m_bGrouped = 0;
-    m_pOwningPlugin = nullptr;
-    m_pPlugin = nullptr;
-    m_pChildPort = nullptr;
-    m_pSlotPort = nullptr;
-    m_pConnection = nullptr;
-    m_nUplinkState = 0;
-}
+void CPort::ResetRunTime() { static_cast<CPortRunTime&>(*this) = CPortRunTime(); }
 
 void CPort::CopyChildren(const CPort& o) {
-    if (&o == this) return;
-    CopyList(m_properties, o.m_properties);
-    CopyList(m_traffic, o.m_traffic);
-    CopyList(m_connectors, o.m_connectors);
-    CopyList(m_xrefs, o.m_xrefs);
+    m_properties = o.m_properties;
+    m_traffic = o.m_traffic;
+    m_connectors = o.m_connectors;
+    m_xrefs = o.m_xrefs;
 }
 
 bool CPort::Exchange(CFileXML& file, bool catalog) {

@@ -10,9 +10,11 @@
 #include <cstdint>
 
 #include "catalog/Property.h"
+#include "catalog/Signal.h"
 #include "catalog/TrafficConnector.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -20,7 +22,6 @@ class CCableParam;
 class CConnection;
 class CEquipment;
 class CPort;
-class CSignalPort;
 
 // Port FLAGS bits named here.
 constexpr uint32_t PORTFLAG_SLOT = 0x1;          // takes a plug-in module; sorts first
@@ -45,14 +46,23 @@ constexpr int32_t CORESIGNAL_RESOLUTION_LOOP = 139;
 // Generic core signals lie below this id.
 constexpr int32_t CORESIGNAL_GENERIC_LIMIT = 0x200000;
 
-class CPortTraffic : public CObject {
+// A traffic entry's run-time state: marks, the resolved signals and the link.
+struct CPortTrafficRunTime {
+    uint8_t m_bEnabled = 1;
+    uint8_t m_bResolving = 0;
+    CSignalPort* m_pPortSignal = nullptr;  // catalog record, not owned
+    CCachePtr<CSignalPort> m_pPrivateSignal;  // the copy that follows a linked port
+    CPort* m_pLinkedPort = nullptr;        // not owned
+};
+
+// A copy takes the record fields only; the run-time state starts afresh.
+class CPortTraffic : public CObject, public CNotCopied<CPortTrafficRunTime> {
     DECLARE_DYNAMIC(CPortTraffic)
 public:
     CPortTraffic() = default;
-    // Record fields only; marks, caches and the link start afresh.
-    CPortTraffic(const CPortTraffic& other);
+    CPortTraffic(const CPortTraffic& other) = default;
     CPortTraffic& operator=(const CPortTraffic&) = delete;
-    ~CPortTraffic() override;
+    ~CPortTraffic() override = default;
 
     bool Exchange(CFileXML& file);
 
@@ -74,13 +84,6 @@ public:
     int32_t m_nReqPartId = 0;
     double m_fReqPartQty = 0;
     int32_t m_nFlags = 0;
-
-    // Run time.
-    uint8_t m_bEnabled = 1;
-    uint8_t m_bResolving = 0;
-    CSignalPort* m_pPortSignal = nullptr;     // catalog record, not owned
-    CSignalPort* m_pPrivateSignal = nullptr;  // owned
-    CPort* m_pLinkedPort = nullptr;           // not owned
 };
 
 class CPortConnector : public CObject {
@@ -102,12 +105,40 @@ public:
     uint32_t m_dwFlags = 0;
 };
 
-class CPort : public CObject {
+// A port's run-time state in a design.
+struct CPortRunTime {
+    uint8_t m_bEnabled = 1;
+    int32_t m_nRunTimeNumber = -1;  // -1 without a connection
+    // Usage counting of the item: all ports, free ports, ports in use; each
+    // two 16-bit halves.
+    uint32_t m_dwCountAll = 0;
+    uint32_t m_dwCountFree = 0;
+    uint32_t m_dwCountUsed = 0;
+    uint8_t m_bFirstOfGroup = 0;
+    uint8_t m_bGrouped = 0;
+    CEquipment* m_pOwningPlugin = nullptr;  // the plug-in a collected port comes from
+    CEquipment* m_pPlugin = nullptr;        // the module plugged into a slot port
+    CPort* m_pChildPort = nullptr;          // the module's port this port leads to
+    CPort* m_pSlotPort = nullptr;           // on a plug-in's slot-side port: the slot it sits in
+    CConnection* m_pConnection = nullptr;
+    int32_t m_nUplinkState = 0;             // product 9: 1 or 3 when built from its properties
+};
+
+// Consumable counting of the item; Reset keeps it.
+struct CPortConsumableCount {
+    int32_t m_nConsumablePartId = 0;
+    double m_fConsumableShare = 0;
+    int32_t m_nPortsPerUnit = 0;
+    double m_fConsumableCounters[3] = {};
+};
+
+// A copy takes the record fields and copies of the children; the run-time
+// state and the consumable counting start afresh.
+class CPort : public CObject, public CNotCopied<CPortRunTime>, public CNotCopied<CPortConsumableCount> {
     DECLARE_DYNAMIC(CPort)
 public:
     CPort();
-    // Record fields and copies of the children; run-time state as after Reset.
-    CPort(const CPort& other);
+    CPort(const CPort& other) = default;
     CPort& operator=(const CPort&) = delete;
     ~CPort() override;
 
@@ -173,34 +204,11 @@ public:
     int32_t m_nConnectId;
     int32_t m_nParentPortId;
 
-    // Run time.
-    uint8_t m_bEnabled;
-    int32_t m_nRunTimeNumber;  // -1 without a connection
-    // Usage counting of the item: all ports, free ports, ports in use; each
-    // two 16-bit halves.
-    uint32_t m_dwCountAll;
-    uint32_t m_dwCountFree;
-    uint32_t m_dwCountUsed;
-    uint8_t m_bFirstOfGroup;
-    uint8_t m_bGrouped;
-    CEquipment* m_pOwningPlugin;  // the plug-in a collected port comes from
-    CEquipment* m_pPlugin;        // the module plugged into a slot port
-    CPort* m_pChildPort;          // the module's port this port leads to
-    CPort* m_pSlotPort;           // on a plug-in's slot-side port: the slot it sits in
-    CConnection* m_pConnection;
-    int32_t m_nUplinkState;       // product 9: 1 or 3 when built from its properties
 
-    // ---- equiprecord: consumable counting of the item (run time, not copied) ----
-    int32_t m_nConsumablePartId = 0;
-    double m_fConsumableShare = 0;
-    int32_t m_nPortsPerUnit = 0;
-    double m_fConsumableCounters[3] = {};
-    // ---- end equiprecord ----
-
-    CTypedPtrArray<CPortTraffic> m_traffic;
-    CTypedPtrArray<CPortConnector> m_connectors;
-    CTypedPtrArray<CTrafficConnector> m_xrefs;
-    CTypedPtrArray<CProperty> m_properties;
+    CCopyablePtrArray<CPortTraffic> m_traffic;
+    CCopyablePtrArray<CPortConnector> m_connectors;
+    CCopyablePtrArray<CTrafficConnector> m_xrefs;
+    CCopyablePtrArray<CProperty> m_properties;
 
 private:
     void ResetRunTime();

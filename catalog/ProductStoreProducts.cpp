@@ -32,7 +32,7 @@
 namespace {
 
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
-constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = 0x100 | 0x200;
+constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = OPTFLAG_NO_TOOLTIP | OPTFLAG_LISTING_LABEL;
 constexpr uint32_t PROPFLAGDEF_PATH_PROPERTY = 0x80000;
 constexpr int kPathEndpointPorts = 24;
 
@@ -315,15 +315,12 @@ void CProductSpecSet::ReadRules(CFileXML& file, CProduct* product, bool firstOfP
                 if (candidate->m_nIssueId == scratchIssue.m_nIssueId) issue = candidate;
             if (issue == nullptr) {
                 issue = new CCompatibilityIssue(scratchIssue);
-                delete issue->m_pSideA;
-                delete issue->m_pSideB;
-                issue->m_pSideA = issue->m_pSideB = nullptr;
+                issue->m_pSideA = nullptr;
+                issue->m_pSideB = nullptr;
                 m_issues.Add(issue);
             }
             // A later member of a side replaces the earlier one.
-            CCompatibilityIssueMember*& side = member->m_nSideId == 1 ? issue->m_pSideA : issue->m_pSideB;
-            delete side;
-            side = member.release();
+            issue->SetSide(member.release());
         }
     }
 }

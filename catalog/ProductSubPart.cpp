@@ -8,18 +8,12 @@ IMPLEMENT_DYNAMIC(CProductSubPart, CObject)
 CProductSubPart::CProductSubPart() = default;
 CProductSubPart::~CProductSubPart() = default;
 
-CProductSubPart::CProductSubPart(const CProductSubPart& o)
-    : CObject(o), m_nPartId(o.m_nPartId), m_fQtyDef(o.m_fQtyDef), m_dwFlags(o.m_dwFlags), m_nSubModelId(o.m_nSubModelId) {
-    CopyOwnedArray(m_rules, o.m_rules);
-}
+CProductSubPart::CProductSubPart(const CProductSubPart& o) = default;
 
-CProductSubPart::CProductSubPart(const CProductSubPart& o, int32_t subModelId)
-    : CObject(o), m_nPartId(o.m_nPartId), m_fQtyDef(o.m_fQtyDef), m_dwFlags(o.m_dwFlags), m_nSubModelId(subModelId) {
-    for (const CProductSubPartRule* rule : o.m_rules) {
-        auto* copy = new CProductSubPartRule(*rule);
-        copy->m_nRuleId = int32_t((uint32_t(subModelId) << 16) | (uint32_t(rule->m_nRuleId) & 0xFFFFu));
-        m_rules.Add(copy);
-    }
+CProductSubPart::CProductSubPart(const CProductSubPart& o, int32_t subModelId) : CProductSubPart(o) {
+    m_nSubModelId = subModelId;
+    for (CProductSubPartRule* rule : m_rules)
+        rule->m_nRuleId = int32_t((uint32_t(subModelId) << 16) | (uint32_t(rule->m_nRuleId) & 0xFFFFu));
 }
 
 bool CProductSubPart::Exchange(CFileXML& file) {

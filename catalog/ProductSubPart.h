@@ -5,6 +5,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 
 class CFileXML;
 class CProductSubPartRule;  // rules/; the owning array lives in ProductSubPart.cpp
@@ -31,5 +32,5 @@ public:
     double m_fQtyDef = 0;
     uint32_t m_dwFlags = 0;
     int32_t m_nSubModelId = 0;
-    CTypedPtrArray<CProductSubPartRule> m_rules;
+    CCopyablePtrArray<CProductSubPartRule> m_rules;
 };

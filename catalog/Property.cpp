@@ -52,23 +52,6 @@ int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode) {
 
 // --- CPropertyOption ---
 
-CPropertyOption::CPropertyOption(const CPropertyOption& o)
-    : CObject(o),
-      m_nOptionId(o.m_nOptionId),
-      m_strLabel(o.m_strLabel),
-      m_strTooltip(o.m_strTooltip),
-      m_nImageId(o.m_nImageId),
-      m_nMsgId(o.m_nMsgId),
-      m_nPartId(o.m_nPartId),
-      m_strToken(o.m_strToken),
-      m_qwFilters(o.m_qwFilters),
-      m_dwFlags(o.m_dwFlags),
-      m_bEnabled(o.m_bEnabled),
-      m_bExcluded(o.m_bExcluded),
-      m_nMetaStatus(o.m_nMetaStatus),
-      m_nValue1(o.m_nValue1),
-      m_nValue2(o.m_nValue2) {}
-
 bool CPropertyOption::Exchange(CFileXML& file) {
     return file.ExchangeInt("OPTIONID", m_nOptionId) ||
            file.ExchangeString("LABEL", m_strLabel) ||
@@ -146,46 +129,6 @@ bool CPropertyGroup::Exchange(CFileXML& file) {
 }
 
 // --- CProperty ---
-
-CProperty::CProperty(const CProperty& o)
-    : CObject(o),
-      m_nViewValue1(o.m_nViewValue1),
-      m_nViewValue2(o.m_nViewValue2),
-      m_bReady(o.m_bReady),
-      m_nProductId(o.m_nProductId),
-      m_nModelVer(o.m_nModelVer),
-      m_nMsgId(o.m_nMsgId),
-      m_nPartId(o.m_nPartId),
-      m_nMasterId(o.m_nMasterId),
-      m_nImageId(o.m_nImageId),
-      m_qwFilters(o.m_qwFilters),
-      m_dwFlags2(o.m_dwFlags2),
-      m_nClientId(o.m_nClientId),
-      m_nUseBitField(o.m_nUseBitField),
-      m_nPortId(o.m_nPortId),
-      m_nPropertyId(o.m_nPropertyId),
-      m_nGroupId(o.m_nGroupId),
-      m_strLabel(o.m_strLabel),
-      m_nDataType(o.m_nDataType),
-      m_nUnits(o.m_nUnits),
-      m_strTooltip(o.m_strTooltip),
-      m_dwPropFlagsDef(o.m_dwPropFlagsDef),
-      m_strValueDef(o.m_strValueDef),
-      m_strCodeDef(o.m_strCodeDef),
-      m_fValueMin(o.m_fValueMin),
-      m_fValueMax(o.m_fValueMax),
-      m_nSequence(o.m_nSequence),
-      m_strGroupLabel(o.m_strGroupLabel),
-      m_nGroupSequence(o.m_nGroupSequence),
-      m_strValue(o.m_strValue),
-      m_strCode(o.m_strCode),
-      m_dwPropFlagsCur(o.m_dwPropFlagsCur),
-      m_nSyncPropId(o.m_nSyncPropId),
-      m_nMetaStatus(o.m_nMetaStatus),
-      m_strOptionDependencies(o.m_strOptionDependencies),
-      m_labelCache(o.m_labelCache) {
-    m_options.CopyFrom(o.m_options);
-}
 
 bool CProperty::Exchange(CFileXML& file, bool definition) {
     if (!definition) {

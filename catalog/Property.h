@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "catalog/ItemTextCache.h"
+#include "catalog/PropertyFlags.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -23,61 +25,6 @@ constexpr int32_t PROPTYPE_INTEGER = 3;
 constexpr int32_t PROPTYPE_DECIMAL = 4;
 constexpr int32_t PROPTYPE_BOOLEAN = 9;
 
-// PROPFLAGSDEF / PROPFLAGSCUR bits.
-constexpr uint32_t PROPFLAG_HIDDEN = 0x1;
-constexpr uint32_t PROPFLAG_READONLY = 0x2;
-constexpr uint32_t PROPFLAG_REQUIRED = 0x4;
-constexpr uint32_t PROPFLAG_FIXED_VALUE = 0x8;
-constexpr uint32_t PROPFLAG_QUANTITY_MODE = 0x20;
-constexpr uint32_t PROPFLAG_GRID_40 = 0x40;
-constexpr uint32_t PROPFLAG_CONVERT_UNITS = 0x80;
-constexpr uint32_t PROPFLAG_EXPANDED = 0x100;
-constexpr uint32_t PROPFLAG_STATE_IMAGE = 0x400;
-constexpr uint32_t PROPFLAG_BUTTON_SECOND_KIND = 0x4000;
-constexpr uint32_t PROPFLAG_GRID_8000 = 0x8000;
-constexpr uint32_t PROPFLAG_GRID_100000 = 0x100000;
-constexpr uint32_t PROPFLAG_GRID_200000 = 0x200000;
-constexpr uint32_t PROPFLAG_PATH = 0x80000;
-// Selector criteria (PROPFLAGSDEF of a selector product's properties).
-constexpr uint32_t PROPFLAG_MULTI_CHOICE = 0x400000;          // a list criterion with several choices
-constexpr uint32_t PROPFLAG_SELECTOR_CRITERION = 0x2000000;
-constexpr uint32_t PROPFLAG_CRITERION_AT_LEAST = 0x10000000;  // the entry's VALMIN is compared
-constexpr uint32_t PROPFLAG_CRITERION_AT_MOST = 0x20000000;   // the entry's VALMAX is compared
-constexpr uint32_t PROPFLAG_CRITERION_ALL = 0x40000000;       // all chosen options must be present
-// Bits the catalog refresh takes over from the definition.
-constexpr uint32_t PROPFLAG_FROM_CATALOG_MASK = PROPFLAG_GRID_40 | PROPFLAG_GRID_8000 | PROPFLAG_GRID_100000 | PROPFLAG_GRID_200000;
-
-// FLAGS2 bits.
-constexpr uint32_t PROPFLAG2_PART_LABEL = 0x1;
-constexpr uint32_t PROPFLAG2_PART_PRICE = 0x2;
-constexpr uint32_t PROPFLAG2_PART_ON_TOOLTIP = 0x4;
-constexpr uint32_t PROPFLAG2_NEW = 0x10;
-constexpr uint32_t PROPFLAG2_MODE_MASTER = 0x20;
-constexpr uint32_t PROPFLAG2_PORT_MEMBER = 0x40;
-constexpr uint32_t PROPFLAG2_CLEAR_TO_DEFAULT = 0x800;
-constexpr uint32_t PROPFLAG2_EXPANDABLE = 0x2000;
-constexpr uint32_t PROPFLAG2_SYNC_BUTTON = 0x8000;
-constexpr uint32_t PROPFLAG2_EVEN = 0x10000;
-constexpr uint32_t PROPFLAG2_ODD = 0x20000;
-constexpr uint32_t PROPFLAG2_MIN = 0x40000;
-constexpr uint32_t PROPFLAG2_MAX = 0x80000;
-constexpr uint32_t PROPFLAG2_CLEAR_TO_FIRST = 0x100000;
-constexpr uint32_t PROPFLAG2_FROM_CATALOG = 0x800000;
-constexpr uint32_t PROPFLAG2_REORDER_OPTIONS = 0x4000000;
-constexpr uint32_t PROPFLAG2_FROM_CATALOG_MASK = PROPFLAG2_FROM_CATALOG | PROPFLAG2_PART_LABEL | PROPFLAG2_PART_PRICE | PROPFLAG2_PART_ON_TOOLTIP;
-
-// Option FLAGS bits.
-constexpr uint32_t OPTFLAG_END_OF_SALE = 0x1;
-constexpr uint32_t OPTFLAG_GROUP_HEADER = 0x2;
-constexpr uint32_t OPTFLAG_NO_TOOLTIP = 0x100;
-constexpr uint32_t OPTFLAG_LISTING_LABEL = 0x200;
-constexpr uint32_t OPTFLAG_MARK_ROOM = 0x400;
-constexpr uint32_t OPTFLAG_PART_LABEL = 0x10000;
-constexpr uint32_t OPTFLAG_PART_PRICE = 0x20000;
-constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
-constexpr uint32_t OPTFLAG_RULE = 0x80000;
-constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
-
 constexpr int kPropertyButtonSlots = 5;
 
 // With unit system 2: ft -> m, in -> cm; otherwise m -> ft, cm -> in.
@@ -85,12 +32,19 @@ int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode);
 
 class CProperty;
 
-class CPropertyOption : public CObject {
+// What an option holds for the user interface: its text cache and buttons.
+struct CPropertyOptionControls {
+    CItemTextCache m_textCache;
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};  // not owned
+};
+
+// A copy takes the fields and the enabled and excluded marks; the text cache
+// and the buttons start afresh.
+class CPropertyOption : public CObject, public CNotCopied<CPropertyOptionControls> {
     DECLARE_DYNAMIC(CPropertyOption)
 public:
     CPropertyOption() = default;
-    // Run-time marks, caches and buttons start afresh.
-    CPropertyOption(const CPropertyOption& other);
+    CPropertyOption(const CPropertyOption& other) = default;
     CPropertyOption& operator=(const CPropertyOption&) = delete;
     ~CPropertyOption() override = default;
 
@@ -115,8 +69,6 @@ public:
     uint8_t m_bEnabled = 1;
     uint8_t m_bExcluded = 0;
     int32_t m_nMetaStatus = 0;
-    CItemTextCache m_textCache;
-    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};  // not owned
     int32_t m_nValue1 = 0;
     int32_t m_nValue2 = 0;
 
@@ -154,7 +106,8 @@ public:
     };
 
     COptionList() = default;
-    COptionList(const COptionList&) = delete;
+    // As CopyFrom: sharing where the source allows it.
+    COptionList(const COptionList& other) { CopyFrom(other); }
     COptionList& operator=(const COptionList&) = delete;
     COptionList& operator=(Array&& options);
 
@@ -213,11 +166,19 @@ public:
     uint64_t m_qwFilters = 0;
 };
 
-class CProperty : public CObject {
+// A property's buttons and five run-time values.
+struct CPropertyControls {
+    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};
+    int32_t m_nRunTime[5] = {};
+};
+
+// A copy takes every field, the label cache and the options (shared where the
+// definition allows it); the buttons and run-time values start afresh.
+class CProperty : public CObject, public CNotCopied<CPropertyControls> {
     DECLARE_DYNAMIC(CProperty)
 public:
     CProperty() = default;
-    CProperty(const CProperty& other);
+    CProperty(const CProperty& other) = default;
     CProperty& operator=(const CProperty&) = delete;
     ~CProperty() override = default;
 
@@ -258,9 +219,7 @@ public:
 
     void SetOptionAsValue(const CPropertyOption& option);
 
-    // Run-time fields (buttons and the five values are not copied).
-    CPropertyButton* m_buttons[kPropertyButtonSlots] = {};
-    int32_t m_nRunTime[5] = {};
+    // Run-time fields.
     int32_t m_nViewValue1 = 0;
     int32_t m_nViewValue2 = 0;
     uint8_t m_bReady = 1;

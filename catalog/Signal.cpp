@@ -43,20 +43,6 @@ void CSignalCore::Read(CFileXML& file) {
     while (file.NextTag("/CORESIGNAL")) Exchange(file);
 }
 
-CSignalPort::CSignalPort(const CSignalPort& other)
-    : CObject(other),
-      m_strLabel(other.m_strLabel),
-      m_nPortSigId(other.m_nPortSigId),
-      m_nCoreId(other.m_nCoreId),
-      m_fTxMin(other.m_fTxMin),
-      m_fTxMax(other.m_fTxMax),
-      m_fTxNom(other.m_fTxNom),
-      m_fRxMin(other.m_fRxMin),
-      m_fRxMax(other.m_fRxMax),
-      m_fRxNom(other.m_fRxNom),
-      m_dwRegFlags(other.m_dwRegFlags),
-      m_dwSigFlags(other.m_dwSigFlags) {}
-
 CSignalPort::~CSignalPort() = default;  // the array deletes the sets
 
 bool CSignalPort::Exchange(CFileXML& file) {

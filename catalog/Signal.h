@@ -8,6 +8,7 @@
 #include "catalog/CableParam.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -81,7 +82,7 @@ class CSignalPort : public CObject {
 public:
     CSignalPort() = default;
     // Copies the fields; the copy has no cable parameter sets.
-    CSignalPort(const CSignalPort& other);
+    CSignalPort(const CSignalPort& other) = default;
     CSignalPort& operator=(const CSignalPort& other) = delete;
     ~CSignalPort() override;
 
@@ -107,5 +108,5 @@ public:
     double m_fRxNom = 0;
     uint32_t m_dwRegFlags = 0;
     uint32_t m_dwSigFlags = 0;
-    CTypedPtrArray<CCableParam> m_cableParams;
+    CNotCopied<CTypedPtrArray<CCableParam>> m_cableParams;  // a copy starts without them
 };

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "catalog/Airflow.h"
+#include "catalog/EquipmentFlags.h"
 #include "catalog/ProductStore.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
@@ -38,10 +39,13 @@ const SystemPropertyDef kDefinitions[] = {
      false, 0, 0, {}},
     {SYSPROP_LABEL_OPTION, L"Label Option", L"Specify the equipment label type/visibility", PROPTYPE_LIST,
      L"Default", L"0", false, 0, 0,
-     {{0, L"Default"}, {0x8000000, L"Hide Label"}, {0x400000, L"Extended Label only"},
-      {0x4000000, L"Hide in Wireless View"}, {0x800000, L"Hide when racked"}}},
+     {{0, L"Default"}, {EQUIPFLAG_HIDE_LABEL, L"Hide Label"}, {EQUIPFLAG_EXTENDED_LABEL_ONLY, L"Extended Label only"},
+      {EQUIPFLAG_HIDE_IN_WIRELESS, L"Hide in Wireless View"}, {EQUIPFLAG_HIDE_WHEN_RACKED, L"Hide when racked"}}},
     {SYSPROP_LABEL_LOCATION, L"Label Location", L"Specify the Block View label location", PROPTYPE_LIST, L"Default",
-     L"0", false, 0, 0, {{0, L"Default"}, {0x10000000, L"Top"}, {0x20000000, L"Left"}, {0x40000000, L"Right"}}},
+     L"0", false, 0, 0, {{0, L"Default"},
+      {EQUIPFLAG_LABEL_TOP, L"Top"},
+      {EQUIPFLAG_LABEL_LEFT, L"Left"},
+      {EQUIPFLAG_LABEL_RIGHT, L"Right"}}},
     {SYSPROP_REUSABLE_PARTS, L"Reusable Parts Handling", L"Specify how reusable parts are handled.", PROPTYPE_LIST,
      L"Reuse within site", L"0", false, 0, 0,
      {{0, L"Reuse within site"}, {1, L"Reuse within unit"}, {2, L"Do not reuse"}}},

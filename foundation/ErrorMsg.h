@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 // Kinds of issue.
@@ -15,7 +16,7 @@ class CErrorMsg : public CObject {
     DECLARE_DYNAMIC(CErrorMsg)
 public:
     CErrorMsg() = default;
-    ~CErrorMsg() override;
+    ~CErrorMsg() override = default;
     // The attachments are owned, so the record is not copied.
     CErrorMsg(const CErrorMsg&) = delete;
     CErrorMsg& operator=(const CErrorMsg&) = delete;
@@ -34,7 +35,7 @@ public:
     CString m_strAdvice;
     CString m_strText3;
     CString m_strText4;
-    CObject* m_pAttachment1 = nullptr;
-    CObject* m_pAttachment2 = nullptr;
-    CObject* m_pAttachment3 = nullptr;
+    COwnedPtr<CObject> m_pAttachment1;
+    COwnedPtr<CObject> m_pAttachment2;
+    COwnedPtr<CObject> m_pAttachment3;
 };

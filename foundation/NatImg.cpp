@@ -2,15 +2,12 @@
 
 #include "platform/draw/DC.h"
 
-CNatImg::~CNatImg() { delete m_pBitmap; }
-
-CNatImg& CNatImg::operator=(const CNatImg& other) {
-    if (this != &other) {
-        Free();
-        m_data = other.m_data;
-    }
-    return *this;
-}
+// Here, where CBitmap is whole.
+CNatImg::CNatImg(const CNatImg& other) = default;
+CNatImg& CNatImg::operator=(const CNatImg& other) = default;
+CNatImg::CNatImg(CNatImg&& other) noexcept = default;
+CNatImg& CNatImg::operator=(CNatImg&& other) noexcept = default;
+CNatImg::~CNatImg() = default;
 
 void CNatImg::SetData(const void* bytes, uint32_t size) {
     Free();
@@ -20,8 +17,5 @@ void CNatImg::SetData(const void* bytes, uint32_t size) {
 }
 
 void CNatImg::Free() {
-    delete m_pBitmap;
-    m_pBitmap = nullptr;
-    m_data.clear();
-    m_data.shrink_to_fit();
+    *this = CNatImg();
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Owned.h"
+
 class CBitmap;
 class CQuorvelImage;
 
@@ -12,8 +14,10 @@ class CNatImg {
 public:
     CNatImg() = default;
     // Copies the bytes; the copy makes its own bitmap.
-    CNatImg(const CNatImg& other) : m_data(other.m_data) {}
+    CNatImg(const CNatImg& other);
     CNatImg& operator=(const CNatImg& other);
+    CNatImg(CNatImg&& other) noexcept;
+    CNatImg& operator=(CNatImg&& other) noexcept;
     virtual ~CNatImg();
 
     // Replaces the content by a copy of the bytes; size 0 leaves the image empty.
@@ -31,5 +35,5 @@ public:
 
 private:
     std::vector<uint8_t> m_data;
-    CBitmap* m_pBitmap = nullptr;  // owned
+    CCachePtr<CBitmap> m_pBitmap;
 };

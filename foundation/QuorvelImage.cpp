@@ -17,19 +17,9 @@ constexpr uint32_t OLDDRAW_ALPHA_EXAMINED = 0x8000000;
 
 }  // namespace
 
-CQuorvelImage::CQuorvelImage(const CQuorvelImage& o)
-    : CObject(o),
-      m_nImageId(o.m_nImageId),
-      m_nType(o.m_nType),
-      m_strLabel(o.m_strLabel),
-      m_natImage(o.m_natImage),
-      m_fPinLocX(o.m_fPinLocX),
-      m_fPinLocY(o.m_fPinLocY),
-      m_dwUserSize(o.m_dwUserSize),
-      m_dwTransCol(o.m_dwTransCol),
-      m_dwFlags(o.m_dwFlags) {}
-
-CQuorvelImage::~CQuorvelImage() { delete m_pGreyed; }
+// Here, where CBitmap is whole.
+CQuorvelImage::CQuorvelImage(const CQuorvelImage& o) = default;
+CQuorvelImage::~CQuorvelImage() = default;
 
 bool CQuorvelImage::SerializeFields(CFileXML& file) {
     return file.ExchangeInt("IMAGEID", m_nImageId) ||

@@ -6,6 +6,7 @@
 
 #include "foundation/NatImg.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CBitmap;
@@ -45,5 +46,5 @@ public:
     uint32_t m_dwUserSize = 0;  // two 16-bit halves; 0 = the image's own size
     uint32_t m_dwTransCol = 0;
     uint32_t m_dwFlags = 0;
-    CBitmap* m_pGreyed = nullptr;  // owned
+    CCachePtr<CBitmap> m_pGreyed;  // made when first drawn greyed
 };

@@ -12,7 +12,7 @@ class CTagVal : public CObject {
     DECLARE_DYNAMIC(CTagVal)
 public:
     CTagVal() = default;
-    CTagVal(const CTagVal& other);
+    CTagVal(const CTagVal& other) = default;
     CTagVal& operator=(const CTagVal& other) = default;
     ~CTagVal() override = default;
 

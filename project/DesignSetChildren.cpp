@@ -26,10 +26,10 @@ CProductChild* FindChildDefinition(const CEquipment& parent, int32_t productId) 
 int CSiteDesignSet::SetChildProductCount(CEquipment* parent, int32_t childProductId, int count) {
     if (parent == nullptr) return 0;
     CProductChild* definition = FindChildDefinition(*parent, childProductId);
-    // 1.
+    // 1. A set count marks the tracked definition as placed at run time.
     if (count != -1 && parent->m_bTrackChildren && definition) definition->m_bRunTime = 1;
 
-    // 2.
+    // 2. The parent's children of the product, and the bond and version of the last one.
     const int32_t parentId = parent->m_nEquipmentId;
     auto children = [&] {
         std::vector<int32_t> ids;
@@ -47,7 +47,7 @@ int CSiteDesignSet::SetChildProductCount(CEquipment* parent, int32_t childProduc
         modelVersion = last->m_nModelVersion;
     }
 
-    // 3.
+    // 3. Only asked, or already right: the count found.
     if (count == -1 || count == found) return found;
 
     // 4. Fewer: from the end; their bond goes, so that the parent stays.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalog/Product.h"
+#include "catalog/ProductAddon.h"
 #include "catalog/ProductChild.h"
 #include "catalog/ProductFlags.h"
 #include "catalog/ProductIds.h"
@@ -80,7 +81,6 @@ int CountOpenProperties(CEquipment* item) {
 
 namespace {
 
-constexpr uint32_t ADDON_FLAG_MATCH_BY_PART = 0x1;  // an add-on entry is matched by its part (in GROUPSEQUENCE)
 constexpr double kAddonQuantityMax = 100000.0;
 
 template <class Append>
@@ -106,7 +106,8 @@ void CollectAddonProperties(int32_t kind, std::vector<CProductAddon*>& list, CEq
 
 void CollectAddonProperties(int32_t kind, CTypedPtrArray<CProperty>& list, CEquipment* item, CEquipment* top) {
     CollectAddons(kind, item, top, [&](CProductAddon& definition, CEquipment& owner) {
-        const bool byPart = (definition.m_dwFlags & ADDON_FLAG_MATCH_BY_PART) != 0;
+        // An entry with its own label is matched by its part (kept in GROUPSEQUENCE).
+        const bool byPart = (definition.m_dwFlags & ADDON_FLAG_OWN_LABEL) != 0;
         for (const CProperty* entry : list)
             if (byPart ? entry->m_nGroupSequence == definition.m_nPartId
                        : entry->m_nProductId == definition.m_nProductId && entry->m_nModelVer == definition.m_nModelVer &&

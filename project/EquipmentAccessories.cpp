@@ -5,6 +5,7 @@
 
 #include "catalog/CoreSignals.h"
 #include "catalog/Product.h"
+#include "catalog/ProductAddon.h"
 #include "catalog/ProductFlags.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
@@ -21,7 +22,6 @@ namespace {
 
 constexpr uint32_t PARTFLAG_CONSUMABLE_MASK = 0x10000 | 0x20000;
 constexpr int32_t PARTMEMBER_REUSABLE = 0x8;
-constexpr uint32_t ADDON_FLAG_FOLLOWS_PART = 0x1;
 
 CRuleLogic& RuleLogicOf(const CEquipment& item) {
     return item.m_pDesignSet ? item.m_pDesignSet->m_ruleLogic : theApp.m_ruleLogic;
@@ -42,7 +42,7 @@ const CTypedPtrArray<CProductAddon>* ModelList(const CEquipment& item, int32_t k
 const CProductAddon* FindPartFollower(CEquipment& item, int32_t kind, int32_t partId) {
     if (const CTypedPtrArray<CProductAddon>* list = ModelList(item, kind)) {
         for (const CProductAddon* candidate : *list)
-            if ((candidate->m_dwFlags & ADDON_FLAG_FOLLOWS_PART) && candidate->m_nPartId == partId &&
+            if ((candidate->m_dwFlags & ADDON_FLAG_OWN_LABEL) && candidate->m_nPartId == partId &&
                 ConditionHolds(item, *candidate))
                 return candidate;
     }
@@ -92,7 +92,7 @@ void CEquipment::RemoveInvalidAccessories(int32_t kind) {
     for (int i = list.GetSize() - 1; i >= 0; --i) {
         CProductAddon& entry = *list[i];
         if (AllowsAccessory(entry)) continue;
-        if (!(entry.m_dwFlags & ADDON_FLAG_FOLLOWS_PART)) {
+        if (!(entry.m_dwFlags & ADDON_FLAG_OWN_LABEL)) {
             // Another part of the same group whose condition holds takes its place.
             const CProductAddon* sibling = nullptr;
             if (modelList) {

@@ -21,7 +21,7 @@ void CEquipment::ReparentPlugins(CEquipment* root) {
             m_addonSelections.Add(new CAddonSelection(*selection));
     }
 
-    // 2.
+    // 2. Marked as read, the part fields taken from the catalog, checked against the model.
     m_dwEquipFlags2 |= EQUIPFLAG2_FROM_FILE;
     if (CProductSpecSet* store = theApp.m_pProductSpecSet)
         if (const CPart* part = store->GetPart(m_nPartId)) CPart::CopyFrom(part);
@@ -77,7 +77,7 @@ void CEquipment::ReparentPlugins(CEquipment* root) {
         m_fSvPositionX = m_fSvPositionY = 0;
     }
 
-    // 5.
+    // 5. View rectangles; the top item collects its plug-ins' ports.
     UpdateViewRects();
     if (root == this) CollectPluginPorts(nullptr);
 }

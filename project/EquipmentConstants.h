@@ -3,45 +3,12 @@
 
 #include <cstdint>
 
+#include "catalog/EquipmentFlags.h"
 #include "catalog/ProductFlags.h"
+#include "catalog/PropertyFlags.h"
+#include "project/PropertyIds.h"
 
-// EQUIPFLAGS.
-constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
-constexpr uint32_t EQUIPFLAG_CHILD_2 = 0x2;
-constexpr uint32_t EQUIPFLAG_CHILD_4 = 0x4;
-constexpr uint32_t EQUIPFLAG_CHILD_STANDARD_PROPS = 0x8;  // the child keeps its standard properties visible
-constexpr uint32_t EQUIPFLAG_CHILD_MASK = 0x380F;          // the child-object flags, cleared together
-constexpr uint32_t EQUIPFLAG_GROUPED_PORTS = 0x10;
-constexpr uint32_t EQUIPFLAG_ASPECT_MASK = 0x20 | 0x80 | 0x100 | 0x40000 | 0x80000;  // copied together
-constexpr uint32_t EQUIPFLAG_ASPECT_200 = 0x200;
-constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a child product
-constexpr uint32_t EQUIPFLAG_RULE_10000 = 0x10000;
-constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
-constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
-constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation
-constexpr uint32_t EQUIPFLAG_PART_DEFAULTED = 0x100000;  // the part came from the model
-constexpr uint32_t EQUIPFLAG_EXTENDED_LABEL_ONLY = 0x400000;
-constexpr uint32_t EQUIPFLAG_HIDE_WHEN_RACKED = 0x800000;
-constexpr uint32_t EQUIPFLAG_HIDE_IN_WIRELESS = 0x4000000;
-constexpr uint32_t EQUIPFLAG_HIDE_LABEL = 0x8000000;
-constexpr uint32_t EQUIPFLAG_LABEL_OPTION_MASK = 0x0CC00000;
-constexpr uint32_t EQUIPFLAG_LABEL_TOP = 0x10000000;
-constexpr uint32_t EQUIPFLAG_LABEL_LEFT = 0x20000000;
-constexpr uint32_t EQUIPFLAG_LABEL_RIGHT = 0x40000000;
-constexpr uint32_t EQUIPFLAG_LABEL_LOCATION_MASK = 0x70000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINED_BY_RULE = 0x1000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINED = 0x2000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINE_MASK = 0x3000000;
-constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at full size in the block view
-
-// EQUIPFLAGS2.
-constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
-constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
-constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;  // a connection-relevant property changed
-constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
-constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
-constexpr uint32_t EQUIPFLAG2_NOT_COUNTED = 0x80;  // $COUNT( passes the item over
-constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
+// EQUIPFLAGS and EQUIPFLAGS2: catalog/EquipmentFlags.h.
 
 // The user option word: item defaults.
 // New equipment starts without the add-on decline bits, new misc parts with FLAGS 0.
@@ -73,21 +40,7 @@ constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;
 
 // Product flags (PRODFLAG_, MODFLAG_): catalog/ProductFlags.h.
 
-// Property FLAGS2 of the part-choosing properties.
-constexpr uint32_t PROPFLAG2_SELECTS_PART = 0x200000;
-constexpr uint32_t PROPFLAG2_SELECTS_SECOND_PART = 0x400000;
-// A generated count property: rebuilt from its slot list, never stored.
-constexpr uint32_t PROPFLAG2_GENERATED_COUNT = 0x200;
-// Slot-configuration groups: a header, its slot lists (UNITS: the slot's port id)
-// and members shown by the group's state.
-constexpr uint32_t PROPFLAG2_GROUP_HEADER = 0x20;    // a group runs to the next header
-constexpr uint32_t PROPFLAG2_SLOT_LIST = 0x40;       // the first of a group sources the count properties
-constexpr uint32_t PROPFLAG2_EXPANDED_ONLY = 0x80;   // shown only while the group is expanded
-constexpr uint32_t PROPFLAG2_COLLAPSED_ONLY = 0x100; // shown only while the group is collapsed
-constexpr uint32_t PROPFLAGDEF_GROUP_EXPANDED = 0x20;  // on a header, mirrored on its slot lists
-constexpr uint32_t PROPFLAG_NOT_NEGATIVE = 0x8;        // PROPFLAGSCUR: the value must not go below 0
-constexpr uint32_t PROPDEF_COUNT_NUMBER = 0xC040;      // PROPFLAGSDEF of a numeric count property
-constexpr uint32_t PROPDEF_COUNT_HEADER = 0x40;        // ... of a count property from a header option
+// Property flag words (PROPFLAG_, PROPFLAG2_, OPTFLAG_): catalog/PropertyFlags.h.
 constexpr int32_t kSlotOptionFixed = 32768;  // a slot list option that is never distributed
 // Generated ids keep clear of this range of the PROPERTYIDs.
 constexpr uint32_t kReservedPropertyIdFirst = 0xE0000;
@@ -119,8 +72,6 @@ constexpr uint32_t COPYASPECT_MASK = 0xFFFF;
 constexpr uint32_t COPYASPECT_SPECIAL_MODE = 0x63A;  // a source of another product: flags and special properties
 constexpr uint32_t COPYASPECT_LINKED_PLUGIN = 0x1004;  // properties and plug-ins of a linked slot's card
 constexpr uint32_t COPYASPECT_SYNCED_COPY = 0x107F;    // a new copy of a synced set
-constexpr uint32_t EQUIPFLAG_COPY_KEEP = 0x7FCC03A0;   // option 0x8 copies the bits outside these
-constexpr uint32_t EQUIPFLAG_LABEL_BITS = 0x7CC00000;  // label option and location
 constexpr int kMaxCopyPasses = 5;
 
 // Part ids from here on are the catalog's; lower ones are the project's own.
@@ -132,7 +83,6 @@ constexpr uint32_t ATTR_HEAT = 0x10001;
 constexpr uint32_t ATTR_WEIGHT_SHIP = 0x10002;
 constexpr uint32_t ATTR_WEIGHT_INSTALLED = 0x10003;
 constexpr uint32_t ATTR_MAX_LOAD = 0x10004;
-constexpr int32_t PROPERTYID_MAX_LOAD = 65540;
 constexpr double kWattsToBtuPerHour = 3.41214163313;
 constexpr double kKilogramsPerPound = 0.45359237;
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t PROPERTYID_USER_ITEM_54 = 54;  // not asked for availability on user-defined items
-
 bool IsUserItem(const CEquipment& item) {
     return item.m_nProductId == PRODUCTID_USER_ITEM || item.m_nProductId == PRODUCTID_USER_ITEM2;
 }
@@ -48,7 +46,7 @@ void CEquipment::CopyAspectsImpl(uint32_t options, CEquipment* source, CProperty
     if (std::find(visited.begin(), visited.end(), m_nEquipmentId) != visited.end()) return;
     visited.push_back(m_nEquipmentId);
 
-    // 2.
+    // 2. Another product is copied from only with its option; alone it is the special mode.
     bool special = false;
     if (source->m_nProductId != m_nProductId) {
         if (!(options & COPYASPECT_OTHER_PRODUCT)) return;
@@ -113,7 +111,7 @@ void CEquipment::CopyAspectsImpl(uint32_t options, CEquipment* source, CProperty
                 }
                 if (from == nullptr) continue;
                 if (checkAvailability) {
-                    const bool asked = !(IsUserItem(*this) && id == PROPERTYID_USER_ITEM_54);
+                    const bool asked = !(IsUserItem(*this) && id == PROPERTYID_USER_ITEM_PART);
                     if (asked && (!own->IsAvailable(this, false) || !from->IsAvailable(source, false))) continue;
                     if (own->m_strValue != from->m_strValue || own->m_strCode != from->m_strCode) changed = true;
                     if (own->m_dwPropFlagsCur & PROPFLAG_READONLY) continue;

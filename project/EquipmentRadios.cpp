@@ -20,8 +20,8 @@ struct ModeBit {
     uint32_t bit;
 };
 constexpr ModeBit kModes[] = {
-    {1, 2, 0x10000}, {2, 1, 0x20000}, {3, 1, 0x40000}, {4, 0, 0x80000},
-    {5, 2, 0x100000}, {6, 0, 0x200000}, {7, 0, 0x400000}, {8, 4, 0x800000},
+    {1, RADIOBAND_5, 0x10000}, {2, RADIOBAND_24, 0x20000}, {3, RADIOBAND_24, 0x40000}, {4, 0, 0x80000},
+    {5, RADIOBAND_5, 0x100000}, {6, 0, 0x200000}, {7, 0, 0x400000}, {8, RADIOBAND_60, 0x800000},
 };
 
 int32_t ChooseMode(const CRadioData& radio, int32_t band) {

@@ -18,6 +18,7 @@
 #include "project/DesignSetContext.h"
 #include "project/Equipment.h"
 #include "project/MiscPart.h"
+#include "project/PropertyIds.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/System.h"
@@ -34,18 +35,6 @@ constexpr uint32_t STORED_PROPFLAGS_KEPT = PROPFLAG_QUANTITY_MODE | PROPFLAG_EXP
 constexpr uint32_t ACCESSORY_FLAGS_KEPT = ADDON_FLAG_NEW_PROPOSED | ADDON_FLAG_NEW_OPTIONAL | 0x10;
 constexpr uint32_t SPARE_FLAGS_KEPT = ADDON_FLAG_NEW_PROPOSED | ADDON_FLAG_NEW_OPTIONAL;
 
-constexpr int32_t PROPERTYID_OLD_STATUS = 1001001;
-constexpr int32_t PROPERTYID_USER_ITEM_KIND = 19;
-constexpr int32_t PROPERTYID_USER_ITEM_NUMBER = 20;
-constexpr int32_t PROPERTYID_USER_ITEM_DESCRIPTION = 21;
-constexpr int32_t PROPERTYID_USER_ITEM_MAKER = 22;
-constexpr int32_t PROPERTYID_USER_ITEM_PRICE = 23;
-constexpr int32_t PROPERTYID_USER_ITEM_COST = 24;
-constexpr int32_t PROPERTYID_USER_ITEM_PART = 54;
-constexpr int32_t PROPERTYID_USER_ITEM_56 = 56;
-constexpr int32_t PROPERTYID_USER_ITEM_UNITS = 58;
-constexpr int32_t PROPERTYID_83 = 83;
-constexpr int32_t PRODUCTID_WITH_PROPERTY_83 = 211812410;
 // Files of this program version or older carried user-defined items' part text.
 constexpr int32_t kLastAppVersionWithItemParts = 262643;
 
@@ -376,16 +365,16 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     const bool versionChanged = !model.m_migrationRules.IsEmpty() && storedVersion != model.m_nModelVer;
     const bool forced = std::any_of(model.m_migrationRules.begin(), model.m_migrationRules.end(),
                                     [](const CMigrationRule* rule) { return (uint32_t(rule->m_nRuleId) >> 16) != 0; });
-    bool stored83 = false;
-    bool stored56 = false;
+    bool storedAddedProperty = false;
+    bool storedHeatSource = false;
     const CProperty* storedPart = nullptr;
     const CProperty* storedPrice = nullptr;
     const CProperty* storedCost = nullptr;
     for (const auto& entry : stored) {
         CProperty& property = *entry;
         if (property.m_nPropertyId == PROPERTYID_OLD_STATUS) property.m_nPropertyId = SYSPROP_STATUS;
-        if (property.m_nPropertyId == PROPERTYID_83) stored83 = true;
-        if (property.m_nPropertyId == PROPERTYID_USER_ITEM_56) stored56 = true;
+        if (property.m_nPropertyId == PROPERTYID_ADDED_TO_STORED_MODEL) storedAddedProperty = true;
+        if (property.m_nPropertyId == PROPERTYID_USER_ITEM_HEAT_SOURCE) storedHeatSource = true;
         if (versionChanged) {
             property.m_nModelVer = storedVersion;
             model.MigratePropertyValue(this, &property, MIGRATION_LIST_VALUE, false);
@@ -461,8 +450,9 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
             property->m_strValue.Empty();
         }
     };
-    if (m_nProductId == PRODUCTID_WITH_PROPERTY_83 && !stored83) setDefault(PROPERTYID_83, L"2");
-    if (m_nProductId == PRODUCTID_USER_ITEM && !stored56) setDefault(PROPERTYID_USER_ITEM_56, L"1");
+    if (m_nProductId == PRODUCTID_WITH_ADDED_PROPERTY && !storedAddedProperty)
+        setDefault(PROPERTYID_ADDED_TO_STORED_MODEL, L"2");
+    if (m_nProductId == PRODUCTID_USER_ITEM && !storedHeatSource) setDefault(PROPERTYID_USER_ITEM_HEAT_SOURCE, L"1");
 
     if (lostPorts > 0) {
         if (m_strBVLabel.IsEmpty()) m_strBVLabel = model.m_strBVLabel;

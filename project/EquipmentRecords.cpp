@@ -15,8 +15,8 @@ namespace {
 uint32_t DefaultWidthCode(int32_t band) {
     const CUser* user = theApp.m_pUser;
     if (user == nullptr) return 0;
-    if (band == 1) return user->m_wChannelWidth24 & 0xFu;
-    if (band == 2 || band == 5) return user->m_wChannelWidth5 & 0xFu;
+    if (band == RADIOBAND_24) return user->m_wChannelWidth24 & 0xFu;
+    if (band == RADIOBAND_5 || band == RADIOBAND_6) return user->m_wChannelWidth5 & 0xFu;
     return 0;
 }
 

@@ -148,6 +148,6 @@ bool CEquipment::RevalidateAgainstModel() {
     m_dwSignalSelection = 0;
     m_dwSignalRange = 0;
 
-    // 5.
+    // 5. The view image chosen again.
     return SelectViewImage(m_nViewSelection, true) || changed;
 }

@@ -69,7 +69,7 @@ CProperty* MakeCountProperty(const CProperty& header, const CPropertyOption& opt
         if (option.m_dwFlags & OPTFLAG_PART_LABEL) flags2 |= PROPFLAG2_PART_LABEL | PROPFLAG2_PART_ON_TOOLTIP;
         if (option.m_dwFlags & OPTFLAG_PART_PRICE) flags2 |= PROPFLAG2_PART_PRICE | PROPFLAG2_PART_ON_TOOLTIP;
         if (option.m_dwFlags & OPTFLAG_PART_ON_TOOLTIP) flags2 |= PROPFLAG2_PART_ON_TOOLTIP;
-        if (option.m_dwFlags & OPTFLAG_RULE) flags2 |= 0x8;
+        if (option.m_dwFlags & OPTFLAG_LOGS_PART_CHANGE) flags2 |= PROPFLAG2_LOGS_PART_CHANGE;
     }
     if (option.m_nOptionId == kSlotOptionFixed) count->m_dwPropFlagsDef |= PROPFLAG_READONLY;
     count->m_dwPropFlagsCur = count->m_dwPropFlagsDef;
@@ -205,7 +205,7 @@ bool CEquipment::ApplySlotCountProperty(CProperty* property) {
     int available = 0;
     for (CProperty* slotList : slotLists) available += slotList->IsAvailable(this, false) ? 1 : 0;
 
-    // 2.
+    // 2. More modules asked for than slots offered: refused.
     if (available < total) {
         AfxMessageBox(FormatString(L"Cannot set value to %s because that will exceed the number of available slots.",
                                    property->GetDisplayValue(false)),
@@ -224,14 +224,14 @@ bool CEquipment::ApplySlotCountProperty(CProperty* property) {
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    // 4.
+    // 4. Every slot list that is not fixed starts from its default.
     for (CProperty* slotList : slotLists)
         if (!IsFixedSlot(slotList)) {
             slotList->m_strValue = slotList->m_strValueDef;
             slotList->m_strCode = slotList->m_strCodeDef;
         }
 
-    // 5.
+    // 5. Each count in that order fills the free compatible slot lists.
     for (const auto& entry : order) {
         CProperty* count = entry.second;
         if (count->m_strCodeDef == FormatString(L"%d", kSlotOptionFixed)) continue;

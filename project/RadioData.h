@@ -34,6 +34,7 @@ constexpr int32_t RADIOBAND_5 = 2;
 constexpr int32_t RADIOBAND_FIXED_24 = 3;
 constexpr int32_t RADIOBAND_60 = 4;
 constexpr int32_t RADIOBAND_6 = 5;
+constexpr int32_t RADIOBAND_MONITOR = 9;  // the rule language's "MON"
 
 class CRadioData : public CObject {
     DECLARE_DYNAMIC(CRadioData)

@@ -330,7 +330,7 @@ double CSiteDesignSet::ApplyOptionAccessories(CEquipment* item, int32_t partId, 
     // 1. The generated properties are down while options are chosen.
     item->ExpandGeneratedProperties(nullptr, false, true);
     double left = quantity;
-    // 2.
+    // 2. The item's own available properties take what their options can.
     for (int i = 0; i < item->m_properties.GetSize() && !IsZero(left) && left > 0; ++i) {
         CProperty* property = item->m_properties[i];
         if (!property->IsAvailable(item, false)) continue;
@@ -367,7 +367,7 @@ double CSiteDesignSet::ApplyOptionAccessories(CEquipment* item, int32_t partId, 
             }
         }
     }
-    // 3.
+    // 3. The generated properties come back up.
     item->ExpandGeneratedProperties(nullptr, false, false);
     // 4. The plug-ins in turn.
     if (left > 0 && !IsZero(left) && !(options & OPTACC_OWN_ONLY)) {

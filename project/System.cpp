@@ -99,7 +99,7 @@ CSystem::CSystem() {
     CreateGuid();
 }
 
-CSystem::~CSystem() { delete m_pMapImage; }
+CSystem::~CSystem() = default;
 
 CSystem::GuidSource CSystem::SetGuidSource(GuidSource source) {
     return std::exchange(GuidMaker(), std::move(source));
@@ -228,7 +228,6 @@ void CSystem::Read(CFileXML& file) {
         } else if (file.IsTag("MAP_BMP")) {
             auto* image = new CNatImg;
             file.ExchangeImage("MAP_BMP", *image);
-            delete m_pMapImage;
             m_pMapImage = image;
         } else {
             Exchange(file);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/base/Array.h"
+#include "platform/base/Owned.h"
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
 
@@ -108,7 +109,7 @@ public:
     int32_t m_nOsmSource = 0;
     int32_t m_nMapFade = 0;
     CString m_strMapPath;
-    CNatImg* m_pMapImage = nullptr;  // owned, may be none
+    COwnedPtr<CNatImg> m_pMapImage;  // may be none
     uint32_t m_dwCompFlags = 0;
     int32_t m_nCompCountry = 0;
     CString m_strCompetitors;

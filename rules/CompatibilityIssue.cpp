@@ -25,26 +25,6 @@ bool CCompatibilityIssueMember::ReadField(CFileXML& file, CCompatibilityIssue& i
            issue.ReadField(file);
 }
 
-CCompatibilityIssue::CCompatibilityIssue(const CCompatibilityIssue& o)
-    : CObject(o),
-      m_nIssueId(o.m_nIssueId),
-      m_strIssueDesc(o.m_strIssueDesc),
-      m_nIssueCable(o.m_nIssueCable),
-      m_fIssueCableMin(o.m_fIssueCableMin),
-      m_fIssueCableMax(o.m_fIssueCableMax),
-      m_nResCode(o.m_nResCode),
-      m_strResDesc(o.m_strResDesc),
-      m_nResCable(o.m_nResCable),
-      m_tIssueLastDate(o.m_tIssueLastDate),
-      m_nExtra(o.m_nExtra),
-      m_pSideA(o.m_pSideA ? new CCompatibilityIssueMember(*o.m_pSideA) : nullptr),
-      m_pSideB(o.m_pSideB ? new CCompatibilityIssueMember(*o.m_pSideB) : nullptr) {}
-
-CCompatibilityIssue::~CCompatibilityIssue() {
-    delete m_pSideA;
-    delete m_pSideB;
-}
-
 bool CCompatibilityIssue::ReadField(CFileXML& file) {
     return file.ExchangeInt("ISSUEID", m_nIssueId) ||
            file.ExchangeString("ISSUEDESC", m_strIssueDesc) ||
@@ -59,7 +39,5 @@ bool CCompatibilityIssue::ReadField(CFileXML& file) {
 
 void CCompatibilityIssue::SetSide(CCompatibilityIssueMember* member) {
     if (member == nullptr) return;
-    CCompatibilityIssueMember*& side = member->m_nSideId == COMPATIBILITY_SIDE_A ? m_pSideA : m_pSideB;
-    if (side != member) delete side;
-    side = member;
+    (member->m_nSideId == COMPATIBILITY_SIDE_A ? m_pSideA : m_pSideB) = member;
 }

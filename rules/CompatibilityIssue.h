@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CCompatibilityIssue;
@@ -46,9 +47,9 @@ class CCompatibilityIssue : public CObject {
 public:
     CCompatibilityIssue() = default;
     // All fields and copies of both sides.
-    CCompatibilityIssue(const CCompatibilityIssue& other);
+    CCompatibilityIssue(const CCompatibilityIssue& other) = default;
     CCompatibilityIssue& operator=(const CCompatibilityIssue&) = delete;
-    ~CCompatibilityIssue() override;
+    ~CCompatibilityIssue() override = default;
 
     bool ReadField(CFileXML& file);
     // Takes the member as side A (SIDEID 1) or side B, replacing an earlier one.
@@ -64,6 +65,6 @@ public:
     int32_t m_nResCable = 0;
     int64_t m_tIssueLastDate = 0;
     int32_t m_nExtra = 0;
-    CCompatibilityIssueMember* m_pSideA = nullptr;  // owned
-    CCompatibilityIssueMember* m_pSideB = nullptr;  // owned
+    CClonePtr<CCompatibilityIssueMember> m_pSideA;
+    CClonePtr<CCompatibilityIssueMember> m_pSideB;
 };

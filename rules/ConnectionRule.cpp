@@ -36,22 +36,6 @@ bool CConnectionRuleFragment::ReadField(CFileXML& file, CConnectionRule& rule) {
 
 CConnectionRule::CConnectionRule() { Reset(0); }
 
-CConnectionRule::CConnectionRule(const CConnectionRule& o)
-    : CObject(o),
-      m_nRuleId(o.m_nRuleId),
-      m_nNumFrag(o.m_nNumFrag),
-      m_nRuleCableId(o.m_nRuleCableId),
-      m_fCableMin(o.m_fCableMin),
-      m_fCableMax(o.m_fCableMax),
-      m_nLoopBack(o.m_nLoopBack),
-      m_nTrafficA(o.m_nTrafficA),
-      m_nTrafficB(o.m_nTrafficB),
-      m_nCableCount(o.m_nCableCount),
-      m_dwResultFlags(o.m_dwResultFlags),
-      m_strCableDesc(o.m_strCableDesc) {
-    CopyOwnedArray(m_fragments, o.m_fragments);
-}
-
 void CConnectionRule::Reset(int32_t fragmentCount) {
     m_nRuleId = 0;
     m_nNumFrag = fragmentCount;

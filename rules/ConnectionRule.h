@@ -8,6 +8,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CConnection;
@@ -50,7 +51,7 @@ class CConnectionRule : public CObject {
 public:
     CConnectionRule();
     // The catalog and result fields and copies of the fragments.
-    CConnectionRule(const CConnectionRule& other);
+    CConnectionRule(const CConnectionRule& other) = default;
     CConnectionRule& operator=(const CConnectionRule&) = delete;
     ~CConnectionRule() override = default;
 
@@ -77,7 +78,7 @@ public:
     int32_t m_nCableCount;
     uint32_t m_dwResultFlags;
     CString m_strCableDesc;
-    CTypedPtrArray<CObject> m_unused;
+    CNotCopied<CTypedPtrArray<CObject>> m_unused;  // nothing fills it; a copy starts it empty
 
-    CTypedPtrArray<CConnectionRuleFragment> m_fragments;
+    CCopyablePtrArray<CConnectionRuleFragment> m_fragments;
 };

@@ -28,22 +28,6 @@ bool CConsumableRule::ReadField(CFileXML& file) {
            file.ExchangeInt("FLAGS", m_nFlags);
 }
 
-CConsumable::CConsumable(const CConsumable& o)
-    : CObject(o),
-      m_nConId(o.m_nConId),
-      m_nPoolId(o.m_nPoolId),
-      m_strLabel(o.m_strLabel),
-      m_strCondition(o.m_strCondition),
-      m_strDescription(o.m_strDescription),
-      m_strResolution(o.m_strResolution),
-      m_strDocument(o.m_strDocument),
-      m_strUnits(o.m_strUnits),
-      m_fInitVal(o.m_fInitVal),
-      m_tModDate(o.m_tModDate),
-      m_nFlags(o.m_nFlags) {
-    CopyOwnedArray(m_rules, o.m_rules);
-}
-
 bool CConsumable::ReadField(CFileXML& file) {
     return file.ExchangeInt("CONID", m_nConId) ||
            file.ExchangeInt("POOLID", m_nPoolId) ||

@@ -9,6 +9,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 #include "rules/AttributeRule.h"
 
@@ -68,7 +69,7 @@ class CConsumable : public CObject {
 public:
     CConsumable() = default;
     // Copies the fields and the rules.
-    CConsumable(const CConsumable& other);
+    CConsumable(const CConsumable& other) = default;
     CConsumable& operator=(const CConsumable&) = delete;
     ~CConsumable() override = default;
 
@@ -102,7 +103,7 @@ public:
     double m_fInitVal = 0;
     int64_t m_tModDate = 0;
     int32_t m_nFlags = 0;
-    CTypedPtrArray<CConsumableRule> m_rules;
+    CCopyablePtrArray<CConsumableRule> m_rules;
 
 private:
     // visiting: the pools whose readiness is being tested above this one.

@@ -18,7 +18,7 @@ class CForwardReverseRule : public CObject {
     DECLARE_DYNAMIC(CForwardReverseRule)
 public:
     CForwardReverseRule() = default;
-    CForwardReverseRule(const CForwardReverseRule& other);
+    CForwardReverseRule(const CForwardReverseRule& other) = default;
     CForwardReverseRule& operator=(const CForwardReverseRule&) = delete;
     ~CForwardReverseRule() override = default;
 

@@ -45,24 +45,6 @@ CMetaRule::CMetaRule() {
     m_tDateMod = now;
 }
 
-CMetaRule::CMetaRule(const CMetaRule& o)
-    : CObject(o),
-      m_nRuleId(o.m_nRuleId),
-      m_strLabel(o.m_strLabel),
-      m_tDateBeg(o.m_tDateBeg),
-      m_tDateEnd(o.m_tDateEnd),
-      m_strSubject(o.m_strSubject),
-      m_strMessage(o.m_strMessage),
-      m_tDateMod(o.m_tDateMod),
-      m_dwFlags(o.m_dwFlags),
-      m_parts(o.m_parts),
-      m_dwTypeMask(o.m_dwTypeMask),
-      m_dwPlaceMask(o.m_dwPlaceMask),
-      m_dwScopeMask(o.m_dwScopeMask) {
-    CopyOwnedArray(m_audiences, o.m_audiences);
-    CopyOwnedArray(m_actions, o.m_actions);
-}
-
 bool CMetaRule::ReadField(CFileXML& file) {
     if (file.IsReading() && file.IsTag("PARTS")) {
         CString text;

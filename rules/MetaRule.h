@@ -9,6 +9,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -78,7 +79,7 @@ public:
     // The dates start at the current time.
     CMetaRule();
     // Copies the fields, the audiences and the actions.
-    CMetaRule(const CMetaRule& other);
+    CMetaRule(const CMetaRule& other) = default;
     CMetaRule& operator=(const CMetaRule&) = delete;
     ~CMetaRule() override = default;
 
@@ -97,8 +98,8 @@ public:
     int64_t m_tDateMod = 0;
     uint32_t m_dwFlags = 0;
     std::vector<int32_t> m_parts;
-    CTypedPtrArray<CMetaAudience> m_audiences;
-    CTypedPtrArray<CMetaAction> m_actions;
+    CCopyablePtrArray<CMetaAudience> m_audiences;
+    CCopyablePtrArray<CMetaAction> m_actions;
     uint32_t m_dwTypeMask = 0;
     uint32_t m_dwPlaceMask = 0;
     uint32_t m_dwScopeMask = 0;

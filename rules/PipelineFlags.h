@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "catalog/PropertyFlags.h"
+#include "project/PropertyIds.h"
+
 // Validation flag word. The low 16 bits are the aspects a synced set copies afterwards.
 constexpr uint32_t VALIDATE_ASPECT_MASK = 0xFFFF;
 constexpr uint32_t VALIDATE_ASPECT_PROPERTIES = 0x4;
@@ -15,21 +18,23 @@ constexpr uint32_t VALIDATE_RESERVED_MACROS = 0x40000;
 constexpr uint32_t VALIDATE_PASS_ON = 0x80000;  // carried through untouched
 constexpr uint32_t VALIDATE_REVERSE_FIRST = 0x100000;
 constexpr uint32_t VALIDATE_QUIET_LIMITS = 0x200000;
-constexpr uint32_t VALIDATE_OBJECT_RULES_800000 = 0x800000;
+// Read by the property-to-object rules: while set, a changed slot-count
+// property does not re-place the option plug-ins of its group.
+constexpr uint32_t VALIDATE_NO_SLOT_GROUP_PLUGINS = 0x800000;
 
 // Words of the callers.
 constexpr uint32_t VALIDATE_META_REFRESH = 0x100F;
 constexpr uint32_t VALIDATE_NEW_ITEM = 0x2100F;
 constexpr uint32_t VALIDATE_AFTER_LOAD = 0x8100F;
 constexpr uint32_t VALIDATE_FULL = 0x11100F;
-constexpr uint32_t VALIDATE_RECHECK = 0x10000;
+// A re-check of one item passes VALIDATE_STOP_ON_FAILURE alone.
 
 // CommitChange flags.
 constexpr uint32_t COMMIT_APPLY_PROPERTY = 0x1;
 constexpr uint32_t COMMIT_REVALIDATE = 0x2;
 constexpr uint32_t COMMIT_DESIGN_CHECKS = 0x8;
 constexpr uint32_t COMMIT_KEEP_LINE_ITEMS = 0x100;
-constexpr uint32_t COMMIT_400 = 0x400;  // no meaning in the pipeline
+constexpr uint32_t COMMIT_FROM_DESIGN_VIEW = 0x400;  // the design view adds it to every change; the pipeline does not read it
 constexpr uint32_t COMMIT_NO_REFRESH = 0x4000;
 constexpr uint32_t COMMIT_STOP_ON_FAILURE = VALIDATE_STOP_ON_FAILURE;
 constexpr uint32_t COMMIT_PASS_ON = VALIDATE_PASS_ON;
@@ -38,10 +43,6 @@ constexpr uint32_t COMMIT_CLEARS_EXPRESSIONS = 0x1000F;  // any of these empties
 // The other record's mark that ApplyPropertyChange clears without an item.
 constexpr uint32_t PROPCHANGE_OTHER_MARK = 0x10000000;
 
-// A property whose PROPFLAGSDEF has this bit masks the options of the property its VALUEMIN names.
-constexpr uint32_t PROPFLAGDEF_MASK_SOURCE = 0x40000;
-// The units property of a user-defined item; CODE "2" means metric dimensions.
-constexpr int32_t PROPERTYID_UNITS = 55;
 
 // Results of a step, a run and a validation.
 constexpr int RULE_RESULT_CHANGED = 1;
@@ -59,3 +60,8 @@ constexpr int DESIGNVIEW_MODE_5 = 5;        // lines always stale, plug-in combo
 // The plug-in combo's attention timer.
 constexpr unsigned kPluginComboTimerId = 32872;
 constexpr unsigned kPluginComboTimerPeriod = 20;  // ms
+
+// Old names, kept while code written against them is merged; use the names above.
+constexpr uint32_t VALIDATE_RECHECK = VALIDATE_STOP_ON_FAILURE;
+constexpr uint32_t VALIDATE_OBJECT_RULES_800000 = VALIDATE_NO_SLOT_GROUP_PLUGINS;
+constexpr uint32_t COMMIT_400 = COMMIT_FROM_DESIGN_VIEW;

@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr uint32_t EQUIPFLAGS_KEEP_FOR_LABEL_OPTION = 0xF33FFFFF;
-constexpr uint32_t EQUIPFLAGS_KEEP_FOR_LABEL_LOCATION = 0x8FFFFFFF;
 constexpr int32_t PARTSTATUS_RESTRICTED = 16;
 constexpr int32_t PARTSTATUS_NOT_FOR_SALE = 1;
 
@@ -199,7 +197,7 @@ int CSiteDesignSet::ApplyPropertyChange(CEquipment* item, CProperty* property, u
                     members.push_back(e->m_nEquipmentId);
             for (int32_t memberId : members)
                 if (CEquipment* member = FindTopLevel(*this, memberId))
-                    ValidateEquipment(member, nullptr, VALIDATE_RECHECK);
+                    ValidateEquipment(member, nullptr, VALIDATE_STOP_ON_FAILURE);
         }
         RunDesignChecks(0, 0, item);
     }
@@ -307,11 +305,11 @@ int CSiteDesignSet::ApplyRulesToEquipment(CEquipment* item, CProperty* changed, 
         }
         case SYSPROP_LABEL_OPTION:
             if (item->m_nProductId != PRODUCTID_PATH_ENDPOINT)
-                item->m_dwEquipFlags = (item->m_dwEquipFlags & EQUIPFLAGS_KEEP_FOR_LABEL_OPTION) | uint32_t(code);
+                item->m_dwEquipFlags = (item->m_dwEquipFlags & ~EQUIPFLAG_LABEL_OPTION_MASK) | uint32_t(code);
             break;
         case SYSPROP_LABEL_LOCATION:
             if (item->m_nProductId != PRODUCTID_PATH_ENDPOINT)
-                item->m_dwEquipFlags = (item->m_dwEquipFlags & EQUIPFLAGS_KEEP_FOR_LABEL_LOCATION) | uint32_t(code);
+                item->m_dwEquipFlags = (item->m_dwEquipFlags & ~EQUIPFLAG_LABEL_LOCATION_MASK) | uint32_t(code);
             break;
         case SYSPROP_MOUNTING:
             item->m_nMounting = code;

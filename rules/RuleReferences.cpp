@@ -28,44 +28,13 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/OptionLimits.h"
+#include "rules/RuleKeywords.h"
 #include "rules/RuleLogic.h"
 #include "rules/RuleLogicInternal.h"
 
 using namespace rules_detail;
 
 namespace {
-
-// Keyword ids (scopes 1-16, objects 100-117, fields 200-323).
-enum : int {
-    KW_EQUIP = 1, KW_SYSTEM = 2, KW_DESIGN = 3, KW_PATH = 4, KW_SITE = 5, KW_RACKDOM = 6, KW_PARENT = 7,
-    KW_CHLDDOM = 8, KW_PLUGDOM = 9, KW_PORTDOM = 10, KW_RACKMATE = 11, KW_DEPLOY = 12, KW_PRINT = 13, KW_ORG = 14,
-    KW_OTHER = 15, KW_ADVANCED = 16,
-    KW_ENV = 100, KW_PORT = 101, KW_PROP = 102, KW_OPT = 103, KW_PROGRP = 104, KW_OWNER = 105, KW_CUSTOMER = 106,
-    KW_CLIENT = 107, KW_CONTACT = 108, KW_BILLTO = 109, KW_SHIPTOLOC = 110, KW_SHIPTOCONT = 111, KW_USER = 112,
-    KW_INT = 113, KW_MAINLOC = 114, KW_RADIO = 117,
-    KW_PART = 200, KW_HEIGHT = 201, KW_WIDTH = 202, KW_DEPTH = 203, KW_CHILDQTY = 204, KW_RACKING = 205,
-    KW_RACKPOSV = 206, KW_RACKPOSH = 207, KW_ORGNAME = 208, KW_ORGSHORTNAME = 209, KW_ORGWEB = 210,
-    KW_ORGLOGO = 211, KW_ADDR1 = 212, KW_ADDR2 = 213, KW_CITY = 214, KW_STATE = 215, KW_COUNTRY = 216,
-    KW_ZIP = 217, KW_MAINPHONE = 218, KW_MAINFAX = 219,
-    KW_LDATE = 239, KW_MDATE = 240, KW_SDATE = 241, KW_YEAR4 = 247, KW_YEAR2 = 248, KW_QUART = 249,
-    KW_MONTHNUM = 250, KW_MONTHS = 251, KW_MONTHL = 252, KW_DAY = 253, KW_DAY_YR = 254, KW_HOUR12 = 255,
-    KW_HOUR24 = 256, KW_MINUTE = 257, KW_SECOND = 258,
-    KW_ID = 259, KW_TYPE = 260, KW_LABEL = 261, KW_VERSION = 262, KW_PAYMENT = 263, KW_SHIPPING = 264,
-    KW_DELIVERY = 265, KW_EXPDAYS = 266, KW_CURRENCY = 267, KW_COMMENT = 268, KW_PRIMECONTACT = 269,
-    KW_TECHCONTACT = 270, KW_NAME = 271, KW_LOC = 272, KW_DESC = 273, KW_CNTRY = 274, KW_UNITS = 275,
-    KW_INTDEPTH = 276, KW_EXTDEPTH = 277, KW_INTWIDTH = 278, KW_EXTWIDTH = 279, KW_INTHEIGHT = 280,
-    KW_EXTHEIGHT = 281, KW_MOUNTTYPE = 282, KW_ENCTYPE = 283, KW_VERTUNIT = 284, KW_FACTINTEG = 285,
-    KW_PARTQTY = 286, KW_MSGINFO = 287, KW_MSGWARN = 288, KW_MSGERROR = 289, KW_MEMLOC1 = 291, KW_MEMLOC2 = 292,
-    KW_APP = 294, KW_USAGE = 295, KW_FILTER = 296, KW_FILTHIDE = 298, KW_ADV_VERSION = 299, KW_INVOLTMIN = 300,
-    KW_INVOLTMAX = 301, KW_INTQTYMULT = 303, KW_MAXTAGTAG = 304, KW_PROP_PARTID = 305, KW_PTAG = 306,
-    KW_PROP_FLAGT = 307, KW_PROP_FLAGF = 308, KW_PROP_TOK = 309, KW_OPT_DESC = 310, KW_OPT_PARTID = 311,
-    KW_OPT_FLAGT = 312, KW_OPT_FLAGF = 313, KW_OPT_TOK = 314, KW_PORT_STATE = 315, KW_CBL_LEN = 316,
-    KW_CORESIG = 317, KW_CON_LBL1 = 318, KW_CON_LBL2 = 319, KW_PORT_PARTID = 320, KW_PARTID_F = 321,
-    KW_PARTID_L = 322,
-};
-
-constexpr uint32_t kPropFlag2LogPart = 0x8;
-constexpr uint32_t kOptFlagLogPart = 0x80000;
 
 template <class T>
 T* As(CObject* object) {
@@ -122,8 +91,9 @@ void ApplyRadioSetting(CRadioData& radio, const wchar_t* setting, int length) {
         Kind kind;
         int32_t band;
     } kWords[] = {
-        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, 1},  {L"5GHZ", kBand, 2},
-        {L"6GHZ", kBand, 5},       {L"60GHZ", kBand, 4},      {L"BT", kBand, 3},     {L"MON", kBand, 9},
+        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, RADIOBAND_24},
+        {L"5GHZ", kBand, RADIOBAND_5}, {L"6GHZ", kBand, RADIOBAND_6}, {L"60GHZ", kBand, RADIOBAND_60},
+        {L"BT", kBand, RADIOBAND_FIXED_24}, {L"MON", kBand, RADIOBAND_MONITOR},
         {L"XMTR", kTransmit, 0},   {L"RCVR", kReceive, 0},    {L"GAIN", kGain, 0},   {L"FMIN", kLow, 0},
         {L"FMAX", kHigh, 0},       {L"NAME", kName, 0},       {L"HIDE", kHide, 0},
     };
@@ -468,7 +438,7 @@ void CRuleLogic::AccessPlanned(const CString& reference, const CReferencePlan* p
     if (field == KW_ENV || field == KW_PROP || field == KW_OPT || field == KW_PROGRP ||
         (field >= KW_PROP_PARTID && field <= KW_OPT_TOK))
         PropertyField(field, scope, value, mode);
-    else if (field >= 315 && field <= 322)
+    else if (field >= KW_PORT_STATE && field <= KW_PARTID_L)
         PortField(field, value, mode);
     else
         ObjectField(field, scope, object, value, mode);
@@ -607,7 +577,8 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
         if (read) {
             WriteInt(value, partId);
         } else if (mode == RULE_MODE_APPLY) {
-            const bool log = ofOption ? (option->m_dwFlags & kOptFlagLogPart) : (property->m_dwFlags2 & kPropFlag2LogPart);
+            const bool log = ofOption ? (option->m_dwFlags & OPTFLAG_LOGS_PART_CHANGE)
+                                      : (property->m_dwFlags2 & PROPFLAG2_LOGS_PART_CHANGE);
             if (log && owner) owner->m_strPartSubstitution.AppendFormat(L"%d,%d|", partId, v);
             partId = v;
         }
@@ -805,12 +776,12 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
         } else {
             const wchar_t* band = L"";
             switch (radio->m_nBand) {
-            case 1: band = L"2GHZ"; break;
-            case 2: band = L"5GHZ"; break;
-            case 3: band = L"BT"; break;
-            case 4: band = L"60GHZ"; break;
-            case 5: band = L"6GHZ"; break;
-            case 9: band = L"MON"; break;
+            case RADIOBAND_24: band = L"2GHZ"; break;
+            case RADIOBAND_5: band = L"5GHZ"; break;
+            case RADIOBAND_FIXED_24: band = L"BT"; break;
+            case RADIOBAND_60: band = L"60GHZ"; break;
+            case RADIOBAND_6: band = L"6GHZ"; break;
+            case RADIOBAND_MONITOR: band = L"MON"; break;
             default: break;
             }
             SetText(value, band);

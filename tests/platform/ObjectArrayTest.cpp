@@ -8,6 +8,7 @@
 #include "platform/base/Array.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 
 namespace {
 
@@ -165,6 +166,63 @@ TEST_F(ObjectArrayTest, DeepCopyMakesOwnElementsAndReplacesTheTarget) {
     shapes.Add(new CSquare);
     CopyOwnedArray(copies, shapes, [](const CShape& s) { return s.Clone(); });
     EXPECT_EQ(copies[0]->Sides(), 4);
+}
+
+// A record holding each kind of owned member, copied whole by its default copy.
+struct CRunState {
+    int m_nMark = -1;
+    CCachePtr<CCounted> m_pCache;
+};
+struct COwningRecord : CNotCopied<CRunState> {
+    CCopyablePtrArray<CCounted> m_list;
+    CClonePtr<CCounted> m_pOne;
+    CCachePtr<CCounted> m_pMade;
+};
+
+TEST_F(ObjectArrayTest, ARecordsDefaultCopyClonesWhatItOwnsAndLeavesItsRunStateOut) {
+    COwningRecord record;
+    record.m_list.Add(new CCounted(1));
+    record.m_pOne = new CCounted(2);
+    record.m_pMade = new CCounted(3);
+    record.m_nMark = 7;
+    record.m_pCache = new CCounted(4);
+
+    COwningRecord copy(record);
+    ASSERT_EQ(copy.m_list.GetSize(), 1);
+    EXPECT_EQ(copy.m_list[0]->m_id, 1001);
+    ASSERT_TRUE(copy.m_pOne);
+    EXPECT_EQ(copy.m_pOne->m_id, 1002);
+    EXPECT_EQ(copy.m_pMade, nullptr);
+    EXPECT_EQ(copy.m_nMark, -1);
+    EXPECT_EQ(copy.m_pCache, nullptr);
+
+    // Assignment replaces what the target owned and resets its run state.
+    copy.m_nMark = 9;
+    copy.m_pCache = new CCounted(5);
+    copy.m_pMade = new CCounted(6);
+    record.m_list[0]->m_id = 11;
+    record.m_pOne->m_id = 12;
+    copy = record;
+    EXPECT_EQ(Deleted(), (std::map<int, int>{{5, 1}, {6, 1}, {1001, 1}, {1002, 1}}));
+    EXPECT_EQ(copy.m_nMark, -1);
+    EXPECT_EQ(copy.m_pMade, nullptr);
+    EXPECT_EQ(copy.m_list[0]->m_id, 1011);
+
+    const COwningRecord& same = copy;
+    copy = same;  // onto itself: keeps what it holds
+    ASSERT_TRUE(copy.m_pOne);
+    EXPECT_EQ(copy.m_pOne->m_id, 1012);
+
+    // Handing over, replacing by itself, and giving up.
+    CCounted* one = record.m_pOne;
+    record.m_pOne = one;
+    EXPECT_EQ(record.m_pOne.get(), one);
+    CCounted* given = record.m_pOne.release();
+    EXPECT_EQ(record.m_pOne, nullptr);
+    record.m_pOne = given;
+    COwningRecord moved(std::move(record));
+    EXPECT_EQ(moved.m_pOne.get(), given);
+    EXPECT_EQ(record.m_pOne, nullptr);
 }
 
 // ---- run-time classes ----

@@ -140,7 +140,7 @@ TEST_F(SlotPropertiesTest, CollapsingHidesTheCountsAndExpandingShowsTheOffered) 
 
     m_chassis->ExpandGeneratedProperties(P(kHeader));
     EXPECT_EQ(m_chassis->FindProperty(127), nullptr);
-    ASSERT_GE(m_set->ValidateEquipment(m_chassis, nullptr, VALIDATE_RECHECK), 0);
+    ASSERT_GE(m_set->ValidateEquipment(m_chassis, nullptr, VALIDATE_STOP_ON_FAILURE), 0);
     for (int32_t id : {kLineCount, kBondCount}) EXPECT_FALSE(P(id)->m_dwPropFlagsCur & PROPFLAG_HIDDEN);
 
     // No slot offers the bond card any more (as a rule would exclude it after the refresh).

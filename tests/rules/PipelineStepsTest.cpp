@@ -358,12 +358,12 @@ TEST_F(PipelineStepsTest, CommitFlagsDecideCacheLinesAndRefresh) {
         {0x4, true, false, true},
         {0x4 | COMMIT_PASS_ON, false, false, true},
         {COMMIT_APPLY_PROPERTY | COMMIT_STOP_ON_FAILURE, true, true, true},
-        {COMMIT_REVALIDATE | COMMIT_400, true, false, true},
+        {COMMIT_REVALIDATE | COMMIT_FROM_DESIGN_VIEW, true, false, true},
         {COMMIT_DESIGN_CHECKS, true, false, true},
         {COMMIT_DESIGN_CHECKS | COMMIT_STOP_ON_FAILURE, true, true, true},
         {COMMIT_DESIGN_CHECKS | COMMIT_STOP_ON_FAILURE | COMMIT_KEEP_LINE_ITEMS, true, false, true},
         {COMMIT_DESIGN_CHECKS | COMMIT_NO_REFRESH, true, false, false},
-        {COMMIT_400, false, false, true},
+        {COMMIT_FROM_DESIGN_VIEW, false, false, true},
     };
     for (const CommitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags);

@@ -1,0 +1,46 @@
+#pragma once
+// The flag words of an equipment instance (EQUIPFLAGS, EQUIPFLAGS2), each bit
+// named once. Here in catalog/ because the catalog's built-in Label Option and
+// Label Location properties carry the label bits as their option ids.
+
+#include <cstdint>
+
+// EQUIPFLAGS.
+constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
+constexpr uint32_t EQUIPFLAG_CHILD_2 = 0x2;
+constexpr uint32_t EQUIPFLAG_CHILD_4 = 0x4;
+constexpr uint32_t EQUIPFLAG_CHILD_STANDARD_PROPS = 0x8;  // the child keeps its standard properties visible
+constexpr uint32_t EQUIPFLAG_CHILD_MASK = 0x380F;          // the child-object flags, cleared together
+constexpr uint32_t EQUIPFLAG_GROUPED_PORTS = 0x10;
+constexpr uint32_t EQUIPFLAG_ASPECT_MASK = 0x20 | 0x80 | 0x100 | 0x40000 | 0x80000;  // copied together
+constexpr uint32_t EQUIPFLAG_ASPECT_200 = 0x200;
+constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a child product
+constexpr uint32_t EQUIPFLAG_RULE_10000 = 0x10000;
+constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
+constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
+constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation
+constexpr uint32_t EQUIPFLAG_PART_DEFAULTED = 0x100000;  // the part came from the model
+constexpr uint32_t EQUIPFLAG_EXTENDED_LABEL_ONLY = 0x400000;
+constexpr uint32_t EQUIPFLAG_HIDE_WHEN_RACKED = 0x800000;
+constexpr uint32_t EQUIPFLAG_HIDE_IN_WIRELESS = 0x4000000;
+constexpr uint32_t EQUIPFLAG_HIDE_LABEL = 0x8000000;
+constexpr uint32_t EQUIPFLAG_LABEL_OPTION_MASK = 0x0CC00000;
+constexpr uint32_t EQUIPFLAG_LABEL_TOP = 0x10000000;
+constexpr uint32_t EQUIPFLAG_LABEL_LEFT = 0x20000000;
+constexpr uint32_t EQUIPFLAG_LABEL_RIGHT = 0x40000000;
+constexpr uint32_t EQUIPFLAG_LABEL_LOCATION_MASK = 0x70000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINED_BY_RULE = 0x1000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINED = 0x2000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINE_MASK = 0x3000000;
+constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at full size in the block view
+constexpr uint32_t EQUIPFLAG_LABEL_BITS = 0x7CC00000;  // label option and location
+constexpr uint32_t EQUIPFLAG_COPY_KEEP = 0x7FCC03A0;   // CopyAspects option 0x8 copies the bits outside these
+
+// EQUIPFLAGS2.
+constexpr uint32_t EQUIPFLAG2_FROM_FILE = 0x1;
+constexpr uint32_t EQUIPFLAG2_FIXED_MARKER = 0x4;
+constexpr uint32_t EQUIPFLAG2_RECHECK_CONNECTIONS = 0x10;  // a connection-relevant property changed
+constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
+constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
+constexpr uint32_t EQUIPFLAG2_NOT_COUNTED = 0x80;  // $COUNT( passes the item over
+constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
