@@ -81,6 +81,3 @@ constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
 // As PROPFLAG2_LOGS_PART_CHANGE, for a rule's change of the option's PARTID
 constexpr uint32_t OPTFLAG_LOGS_PART_CHANGE = 0x80000;
 constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
-
-// Old names, kept while code written against them is merged; use the names above.
-constexpr uint32_t OPTFLAG_RULE = OPTFLAG_LOGS_PART_CHANGE;

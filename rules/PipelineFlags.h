@@ -60,8 +60,3 @@ constexpr int DESIGNVIEW_MODE_5 = 5;        // lines always stale, plug-in combo
 // The plug-in combo's attention timer.
 constexpr unsigned kPluginComboTimerId = 32872;
 constexpr unsigned kPluginComboTimerPeriod = 20;  // ms
-
-// Old names, kept while code written against them is merged; use the names above.
-constexpr uint32_t VALIDATE_RECHECK = VALIDATE_STOP_ON_FAILURE;
-constexpr uint32_t VALIDATE_OBJECT_RULES_800000 = VALIDATE_NO_SLOT_GROUP_PLUGINS;
-constexpr uint32_t COMMIT_400 = COMMIT_FROM_DESIGN_VIEW;

@@ -410,7 +410,7 @@ int CSiteDesignSet::ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags)
         std::vector<int32_t> groupKeys;
         int groupStart = -1, groupEnd = -1;
         CProperty* changed = m_ruleLogic.m_pChangedProperty;
-        if (changed && (changed->m_dwFlags2 & PROPFLAG2_GENERATED_COUNT) && !(flags & VALIDATE_OBJECT_RULES_800000)) {
+        if (changed && (changed->m_dwFlags2 & PROPFLAG2_GENERATED_COUNT) && !(flags & VALIDATE_NO_SLOT_GROUP_PLUGINS)) {
             for (int i = 0; i < item->m_properties.GetSize(); ++i) {
                 CProperty* property = item->m_properties[i];
                 if (groupStart < 0) {

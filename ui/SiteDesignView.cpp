@@ -25,7 +25,7 @@ CEquipment* CSiteDesignView::AddProduct(int32_t productId, int32_t modelVersion,
 int CSiteDesignView::ApplyChange(uint32_t flags, const CString&, CEquipment* item, CProperty* property,
                                  uint32_t* extra) {
     if (m_pDesignSet == nullptr) return 0;
-    return m_pDesignSet->CommitChange(flags | COMMIT_400, CString(), item, property, extra);
+    return m_pDesignSet->CommitChange(flags | COMMIT_FROM_DESIGN_VIEW, CString(), item, property, extra);
 }
 
 void CSiteDesignView::ShowSelection(bool) {}
