@@ -1,12 +1,14 @@
 #include "project/SiteDesignSet.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "catalog/Product.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
+#include "foundation/Support.h"
 #include "foundation/Tolerance.h"
 #include "pricing/DesignEffort.h"
 #include "project/EquipGroup.h"
@@ -320,6 +322,48 @@ void CSiteDesignSet::InvalidateLineItems(CEquipment*) {
     };
     stale(m_nLineChangeCount);
     if (theApp.m_pDoc && theApp.m_pDoc->m_pCurrentDesign) stale(theApp.m_pDoc->m_pCurrentDesign->m_nLineChangeCount);
+}
+
+bool CSiteDesignSet::BuildLineItems() {
+    // No line is built yet; the counter still turns current.
+    if (m_nLineChangeCount > 0) return false;
+    m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
+    return true;
+}
+
+CTypedPtrArray<CLineItem>* CSiteDesignSet::GetLineItems(uint32_t options, int32_t, int32_t) {
+    if (options & LINEITEMS_INVALIDATE) InvalidateLineItems();
+    {
+        // The bytes hold only while the builder runs, whatever leaves it.
+        struct BuilderBytes {
+            uint8_t* bytes;
+            ~BuilderBytes() { bytes[0] = bytes[1] = bytes[2] = 0; }
+        } clear{m_bBuilderOptions};
+        m_bBuilderOptions[0] = (options & LINEITEMS_BUILDER_A) ? 1 : 0;
+        m_bBuilderOptions[1] = (options & LINEITEMS_BUILDER_B) ? 1 : 0;
+        m_bBuilderOptions[2] = (options & LINEITEMS_BUILDER_C) ? 1 : 0;
+        BuildLineItems();
+    }
+    if (options & LINEITEMS_BUILT) return &m_builtLines;
+    if (options & LINEITEMS_BUILD_ONLY) return nullptr;
+    if ((options & LINEITEMS_COPIES) && m_nCopiesCount == m_nLineChangeCount) return &m_copiedLines;
+
+    // The old copies live until the new ones are marked against them.
+    const bool compare = (options & LINEITEMS_COMPARE) != 0;
+    CTypedPtrArray<CLineItem> oldLines(std::move(m_copiedLines));
+    std::vector<CLineItem*> previous;
+    if (compare)
+        for (CLineItem* line : oldLines) CSupport::CollectTree(line, previous);
+    else
+        oldLines.RemoveAll();
+    for (CLineItem* line : m_builtLines) m_copiedLines.Add(new CLineItem(*line, true, true));
+    MergeLineItems(m_copiedLines);
+    NumberLineItems(m_copiedLines);
+    if (compare)
+        for (CLineItem* line : m_copiedLines) line->CompareWithPrevious(previous);
+    oldLines.RemoveAll();
+    m_nCopiesCount = m_nLineChangeCount;
+    return &m_copiedLines;
 }
 
 bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }

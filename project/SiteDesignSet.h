@@ -65,6 +65,16 @@ constexpr int32_t kMaxEquipmentId = 32767;
 // plug-ins may ask for each other without end, and files nest at most 16 deep.
 constexpr int kMaxParentAncestors = 15;
 
+// GetLineItems options; a request carries one of the first three.
+constexpr uint32_t LINEITEMS_BUILT = 0x1;         // the built lines
+constexpr uint32_t LINEITEMS_COPIES = 0x2;        // the copied lines, refreshed when stale
+constexpr uint32_t LINEITEMS_BUILD_ONLY = 0x4;    // builds; no list
+constexpr uint32_t LINEITEMS_INVALIDATE = 0x100;  // stale first
+constexpr uint32_t LINEITEMS_BUILDER_A = 0x400;   // builder option byte 0
+constexpr uint32_t LINEITEMS_BUILDER_C = 0x800;   // builder option byte 2
+constexpr uint32_t LINEITEMS_COMPARE = 0x4000;    // the new copies are marked against the old
+constexpr uint32_t LINEITEMS_BUILDER_B = 0x8000;  // builder option byte 1
+
 // ApplyOptionAccessories options.
 constexpr uint32_t OPTACC_ADD_TO_CURRENT = 0x1;  // keep current part options; numbers add to their value
 constexpr uint32_t OPTACC_OWN_ONLY = 0x2;        // not the sub-model properties, not the plug-ins
@@ -142,6 +152,12 @@ public:
                                        double amount);
     // Marks the cached line items stale.
     virtual void InvalidateLineItems(CEquipment* item = nullptr);
+    // The built or copied lines (LINEITEMS_* options), or none; the two
+    // further arguments are ignored.
+    CTypedPtrArray<CLineItem>* GetLineItems(uint32_t options, int32_t ignored1 = 0, int32_t ignored2 = 0);
+    // Rebuilds the built lines while the counter is stale; true when it ran.
+    // Virtual so that a test design set scripts the lines.
+    virtual bool BuildLineItems();
     // Reusable units of the line and its sub-lines cover other built lines:
     // without a scope line (an item of status Reuse) any built line; with
     // one, a reusable line's units cover its scope line first, then (unless

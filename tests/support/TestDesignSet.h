@@ -172,6 +172,21 @@ public:
         m_pipelineCalls.push_back({item ? "InvalidateItem" : "InvalidateAll", item, 0});
         CSiteDesignSet::InvalidateLineItems(item);
     }
+    // Line builds that ran, the builder bytes each saw, and a script that
+    // fills the emptied built lines (it may throw).
+    int m_nLineBuilds = 0;
+    std::vector<std::vector<uint8_t>> m_builderBytes;
+    std::function<void(CTypedPtrArray<CLineItem>&)> m_buildLines;
+    bool BuildLineItems() override {
+        if (m_nLineChangeCount > 0) return false;
+        m_builderBytes.push_back({m_bBuilderOptions[0], m_bBuilderOptions[1], m_bBuilderOptions[2]});
+        if (m_buildLines) {
+            m_builtLines.RemoveAll();
+            m_buildLines(m_builtLines);
+        }
+        ++m_nLineBuilds;
+        return CSiteDesignSet::BuildLineItems();
+    }
     // Connection checks asked for, and a script that takes the real member's place.
     int m_nConnectionChecks = 0;
     std::function<CConnectionRule*(CEquipment*, CPort*, CEquipment*, CPort*, uint32_t)> m_checkConnection;
