@@ -38,6 +38,14 @@ void AppendBeta(wchar_t (&url)[256]) {
     if (text.GetLength() < 256) CopyBoundedText(url, text.GetString());
 }
 
+// Frees an owned object and clears the application's mirror of it with it.
+template <class T, class M>
+void DeleteMirrored(T*& owned, M*& mirror) {
+    delete owned;
+    owned = nullptr;
+    mirror = nullptr;
+}
+
 }  // namespace
 
 int HexDigitValue(wchar_t c) {
@@ -88,24 +96,12 @@ CHalcyrinCtrl::~CHalcyrinCtrl() {
 
 void CHalcyrinCtrl::DeleteOwnedObjects() {
     CHalcyrinApp& app = GetHalcyrinApp();
-    delete m_pDoc;
-    m_pDoc = nullptr;
-    app.m_pDoc = nullptr;
-    delete m_pUser;
-    m_pUser = nullptr;
-    app.m_pUser = nullptr;
-    delete m_pPriceCostCache;
-    m_pPriceCostCache = nullptr;
-    app.m_pPriceCostCache = nullptr;
-    delete m_pProductSpecSet;
-    m_pProductSpecSet = nullptr;
-    app.m_pProductSpecSet = nullptr;
-    delete m_pDeployment;
-    m_pDeployment = nullptr;
-    app.m_pDeployment = nullptr;
-    delete m_pSupport;
-    m_pSupport = nullptr;
-    app.m_pSupport = nullptr;
+    DeleteMirrored(m_pDoc, app.m_pDoc);
+    DeleteMirrored(m_pUser, app.m_pUser);
+    DeleteMirrored(m_pPriceCostCache, app.m_pPriceCostCache);
+    DeleteMirrored(m_pProductSpecSet, app.m_pProductSpecSet);
+    DeleteMirrored(m_pDeployment, app.m_pDeployment);
+    DeleteMirrored(m_pSupport, app.m_pSupport);
 }
 
 void CHalcyrinCtrl::DoPropExchange(CPropExchange* px) {
