@@ -256,6 +256,47 @@ TEST_F(PriceEngineItems, NestedComponentSearchKeepsTheCorePartMode) {
     }
 }
 
+TEST_F(PriceEngineItems, RelativeTermsOnItems) {
+    // The line they refer to: part 14 at 250, one unit on the switch in site 1
+    // and one on the rack in site 2, of manufacturer 1.
+    CPriceCost& base = Record(P(14), {1, 1});
+    OnItem(base.m_sourceParts[0], m_switch, m_switch);
+    OnItem(base.m_sourceParts[1], m_rack, m_rack)->m_nLineSiteId = 2;
+    for (CPart* part : base.m_sourceParts) part->m_nManufacturerId = 1;
+    m_cache->PriceWorkRecord(base, true, false, false);
+    std::vector<CLineItem*> lines{base.m_priceLines.at(0)};
+    ASSERT_DOUBLE_EQ(lines[0]->m_fExtPrice, 500);
+    struct Case {
+        const char* name;
+        int k;
+        bool onSwitch;
+        double price;
+    };
+    const Case cases[] = {
+        {"half its units are in the base's site", 70, false, 0.5 * 500 * 0.5},
+        {"half its units are on the base's top item", 74, true, 0.5 * 500 * 0.5},
+        {"its unit price", 73, false, 250},
+        {"no line of the host part: the host part's own price", 71, false, 3},
+        {"aggregate: its quantity of manufacturer 1", 72, false, 2 * 2},
+    };
+    for (const Case& c : cases) {
+        CPriceCost& record = Record(P(c.k), {1});
+        CPart* part = record.m_sourceParts[0];
+        if (c.onSwitch) OnItem(part, m_switch, m_switch);
+        part->m_nLineHostPartId = P(6);
+        m_cache->PriceWorkRecord(record, true, false, false);
+        lines.push_back(record.m_priceLines.at(0));
+    }
+    m_cache->ApplyRelativePrices(lines, false, true);
+    m_cache->ApplyRelativePrices(lines, true, true);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_DOUBLE_EQ(lines[i + 1]->m_fExtPrice, cases[i].price) << cases[i].name;
+        EXPECT_EQ(lines[i + 1]->m_dwFlags & LINEFLAG_CONFIG_ERROR, 0u) << cases[i].name;
+    }
+    EXPECT_DOUBLE_EQ(lines[0]->m_fExtPrice, 500);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
 // Counts the part-id prices the rules ask for.
 class CountingCache : public CPriceCostCache {
 public:
