@@ -321,6 +321,32 @@ TEST_F(PriceEngineWalk, RecordsOfNoQuantityAndOptionalLines) {
     EXPECT_EQ(optional.m_priceLines[0]->m_pPriceDetail->m_nPartId, P(6));
 }
 
+TEST_F(PriceEngineWalk, BadRecordsAndLinesEnd) {
+    // A record saying less than its parts: the second part's core-part line
+    // has no quantity left (and no share to divide by), and the walk moves on
+    // rather than take its rest for ever; the design's part keeps its own.
+    CPriceCost& record = Record(P(8), {1, 1});
+    record.m_fQuantity = 1;
+    m_cache->PriceWorkRecord(record, true, false, false);
+    ASSERT_EQ(record.m_priceLines.size(), 2u);
+    EXPECT_DOUBLE_EQ(record.m_priceLines[0]->m_fQuantity, 1);
+    EXPECT_DOUBLE_EQ(record.m_priceLines[1]->m_fQuantity, 0);
+    EXPECT_TRUE(std::isfinite(record.m_priceLines[1]->m_fExtPrice));
+    EXPECT_DOUBLE_EQ(record.m_sourceParts[1]->m_fLineQuantity, 1);
+    EXPECT_TRUE(record.m_priceLines[1]->m_sourceParts[0].m_bOwned);
+
+    // A host-part term over a line of no quantity divides by nothing: that
+    // line is passed over and the host part's own price is taken.
+    CPriceCost& relative = Record(P(71), {1});
+    relative.m_sourceParts[0]->m_nLineHostPartId = P(6);
+    m_cache->PriceWorkRecord(relative, true, false, false);
+    CLineItem empty;
+    empty.m_nPartId = P(6);
+    empty.m_fExtPrice = 10;
+    m_cache->ApplyRelativePrices(std::vector<CLineItem*>{relative.m_priceLines.at(0), &empty}, false, true);
+    EXPECT_DOUBLE_EQ(relative.m_priceLines[0]->m_fExtPrice, 3);
+}
+
 TEST_F(PriceEngineWalk, PartIdFourIsFactoryIntegration) {
     CLineItem& line = Only(Priced(PARTID_NO_FILE, {1}));
     EXPECT_EQ(line.m_strPartNumber, L"#0D1");
