@@ -102,7 +102,8 @@ TEST_F(MacroRulesTest, TheResultFollowsTheLastRuleRun) {
     };
     const Case cases[] = {{"fail then succeed", {L"0", L"601"}, 0, RULE_RESULT_UNCHANGED, 1},
                           {"succeed then fail", {L"601", L"0"}, 0, RULE_RESULT_FAILED, 1},
-                          {"stop at the first failure", {L"0", L"601"}, VALIDATE_STOP_ON_FAILURE, RULE_RESULT_FAILED, 0}};
+                          {"stop at the first failure", {L"0", L"601"}, VALIDATE_STOP_ON_FAILURE, RULE_RESULT_FAILED, 0},
+                          {"a product the store cannot provide", {L"2097136"}, 0, RULE_RESULT_FAILED, 0}};
     int32_t id = 100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
