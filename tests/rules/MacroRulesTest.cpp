@@ -175,6 +175,50 @@ TEST_F(MacroRulesTest, ItemsCreatedDuringTheRunLoseTheirTags) {
     EXPECT_EQ(Text(item->m_strSerialNum), "4");
 }
 
+TEST_F(MacroRulesTest, AWizardOnATemporaryItemAddsLaysOutConnectsAndTags) {
+    // The wizard's items: a 601 tagged 1 and two 600s tagged 2, in a grid from the view's origin.
+    CProduct* wizard = Model(kPorted);
+    wizard->m_dwProdFlag |= PRODFLAG_NO_PER_PARENT;
+    m_view.m_ptOrigin = CPoint(1000, 2000);
+    const CString grid1 = Params({L"1", L"10", L"10", L"0", L"0", L"1"});
+    const CString grid2 = Params({L"1", L"10", L"10", L"65536", L"0", L"2"});  // x from the running position
+    Macro(kPorted, 0x1 | 0x10000, L"601", L"", grid1);
+    Macro(kPorted, 0x1 | 0x10000, L"600", L"", grid2);
+    Macro(kPorted, 0x1 | 0x10000, L"600", L"", grid2);
+    Macro(kPorted, 0x20 | 0x10000 | 0x40000 | 0x80000, L"600,0>0,0>2|601,0>0,0>1",
+          L"", Params({L"2", L"7", L"2101000", L"3"}));
+    Macro(kPorted, 0x10 | 0x8000000 | 0x10000, L"0,0>0,0>3", L"500");
+    Macro(kPorted, 0x40 | 0x10000, L"", L"Branch", Params({L"1", L"80", L"20"}));
+    m_set->m_connectAny = [](CEquipment*, CEquipment*) { return true; };
+    std::vector<CEquipment*> placedOn;
+    m_set->m_placeAccessories = [&](CEquipment* target, int32_t, double, uint32_t) {
+        placedOn.push_back(target);
+        return 0.0;
+    };
+    CEquipment temporary(m_set, wizard, 999, nullptr);
+
+    m_set->ValidateEquipment(&temporary, nullptr, VALIDATE_NEW_ITEM);  // without 0x40000: nothing
+    EXPECT_EQ(m_set->m_equipment.GetSize(), 0);
+
+    m_set->ValidateEquipment(&temporary, nullptr, 0x50000);
+    ASSERT_EQ(m_set->m_equipment.GetSize(), 3);
+    CEquipment* router = m_set->m_equipment[0];
+    EXPECT_EQ(router->m_nProductId, kParted);
+    EXPECT_EQ(router->m_rcBlockView.TopLeft(), CPoint(1100, 2100));
+    // The switches continue from where the router's layout ended.
+    EXPECT_EQ(m_set->m_equipment[1]->m_rcBlockView.left, router->m_rcBlockView.right + 10);
+    ASSERT_EQ(m_set->m_connectAttempts.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(m_set->m_connectAttempts[i].itemA, m_set->m_equipment[int(i) + 1]);
+        EXPECT_EQ(m_set->m_connectAttempts[i].itemB, router);
+        EXPECT_EQ(m_set->m_connectAttempts[i].cablePartId, 2101000);
+    }
+    EXPECT_EQ(placedOn.size(), 3u);
+    for (const CEquipment* x : m_set->m_equipment) EXPECT_TRUE(x->m_strSerialNum.IsEmpty());
+    ASSERT_EQ(m_set->m_drawItems.GetSize(), 1);
+    EXPECT_EQ(m_set->m_drawItems[0]->m_fLocX2 - m_set->m_drawItems[0]->m_fLocX1, 80);
+}
+
 // ---- selection ----
 
 TEST_F(MacroRulesTest, SelectionPicksByProductCountPluginsAndTags) {
