@@ -12,6 +12,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductListing.h"
 #include "catalog/ProductStore.h"
+#include "catalog/SystemPropertyId.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/System.h"
@@ -408,6 +409,28 @@ TEST_F(MacroRulesTest, TagsAreWrittenOrMergedAndReachPatternedCopies) {
     rule.m_nPluginId = 0x8;
     EXPECT_TRUE(Execute(rule, item, {Top(item)}));
     EXPECT_EQ(Text(item->m_strSerialNum), "16");
+
+    // A synced set's master passes its tag to its patterned copies only.
+    CEquipment* master = m_set->AddEquipmentByProduct(kParted, 1, nullptr, 0, 0, 0, 0, 0, CString());
+    ASSERT_NE(master, nullptr);
+    master->SetPropertyById(SYSPROP_CREATE_SYNCED_SET, L"TRUE", L"1");
+    master->SetPropertyById(SYSPROP_QUANTITY_MULTIPLIER, L"2", L"2");
+    ASSERT_TRUE(master->IsInSyncedSet());
+    CEquipment* copy = Place(kParted, 50);
+    copy->m_nPatternAfterId = master->m_nEquipmentId;
+    copy->m_nGroupId = -1;
+    CEquipment* unrelated = Place(kParted, 51);
+    unrelated->m_nPatternAfterId = master->m_nEquipmentId;  // not a copy: its own group
+    rule.m_nPluginId = 0x8 | 0x20000000;
+    rule.m_strPortLabel = Params({L"0", L"0", L"0", L"0", L"0", L"5"});
+    EXPECT_TRUE(Execute(rule, item, {Top(master)}));
+    EXPECT_EQ(Text(master->m_strSerialNum), "5");
+    EXPECT_EQ(Text(copy->m_strSerialNum), "5");
+    EXPECT_TRUE(unrelated->m_strSerialNum.IsEmpty());
+    // With 0x20000 the target leaves its pattern at the end of its turn.
+    rule.m_nPluginId = 0x8 | 0x20000000 | 0x20000;
+    EXPECT_TRUE(Execute(rule, item, {Top(copy)}));
+    EXPECT_FALSE(copy->IsPatternedCopy());
 }
 
 TEST_F(MacroRulesTest, ADrawingTextTakesItsFieldsAndRectangle) {
