@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "catalog/PartStatus.h"
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductFlags.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t PARTSTATUS_RESTRICTED = 16;
-constexpr int32_t PARTSTATUS_NOT_FOR_SALE = 1;
 
 const wchar_t kSyncedSetQuestion[] = L"Apply change to all other members of the synced set?";
 const wchar_t kRestrictedText[] = L"Product is restricted access only!";
