@@ -118,7 +118,7 @@ void CMetaDataManager::Refresh() {
     if (!doc) return;
     CProductSpecSet::CFailureScope failures(*store);
     for (CSite* site : doc->m_sites) {
-        CSiteDesignSet* set = site ? site->m_pDesignSet : nullptr;
+        CSiteDesignSet* set = site ? site->m_pDesignSet.get() : nullptr;
         if (!set) continue;
         // The validation may add or remove items: walk the ids as they were.
         std::vector<int32_t> ids;

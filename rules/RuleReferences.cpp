@@ -294,7 +294,7 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     const int id = fieldId ? fieldId : scopeId;
     switch (id) {
     case KW_SYSTEM:
-        m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+        m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
         object = m_pSystem;
         break;
     case KW_DESIGN:
