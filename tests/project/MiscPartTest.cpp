@@ -94,7 +94,6 @@ TEST_F(MiscPartRecord, OlderRecordsCarryingThePart) {
     EXPECT_EQ(ReadMisc("<MISCPART>\n<PRICE>12.5</PRICE>\n<PARTNUMBER>OLD-1</PARTNUMBER>\n</MISCPART>\n")->m_nPartId, first);
 
     // Without a project header the custom part is refused: PARTID stays 0.
-    delete m_doc->m_pSystem;
     m_doc->m_pSystem = nullptr;
     EXPECT_EQ(ReadMisc("<MISCPART>\n<PARTNUMBER>OLD-3</PARTNUMBER>\n</MISCPART>\n")->m_nPartId, 0);
 }
