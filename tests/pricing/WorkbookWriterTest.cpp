@@ -4,10 +4,7 @@
 // and Close's failures, which leave the target as it was and nothing beside it.
 
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "WorkbookReaders.h"
+#include "WorkbookTestSupport.h"
 #include "pricing/ExcelExport.h"
 #include "support/Support.h"
 
@@ -36,45 +33,6 @@ const std::string kDuplicate =
 const std::string kCloseFailed =
     "The specified file could not be opened.\n\nPlease check if you have write access to the file/directory or if the "
     "file is locked by another application.";
-
-std::vector<std::string> ListDir(const std::string& path) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Takes this thread's power to write where the file modes forbid it (a root
-// test process has it), so a read-only folder is read-only here too. The
-// capabilities stay permitted and come back when the guard goes.
-class WithoutFileOverride {
-public:
-    WithoutFileOverride() {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0) return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
-        m_ok = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~WithoutFileOverride() {
-        if (m_ok) syscall(SYS_capset, &m_header, m_saved);
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2] = {};
-    bool m_ok = false;
-};
-
-// True when the folder really refuses a new file to this thread.
-bool RefusesNewFiles(const std::string& dir) {
-    const std::string probe = dir + "/probe";
-    FILE* f = fopen(probe.c_str(), "w");
-    if (!f) return true;
-    fclose(f);
-    unlink(probe.c_str());
-    return false;
-}
 
 std::string Side(const json& cell, const char* edge) { return cell["border"][edge][0].is_null() ? "" : cell["border"][edge][0].get<std::string>(); }
 std::string SideColour(const json& cell, const char* edge) {

@@ -9,14 +9,15 @@
                    "border": {"left": [style, "333333"], "right": ..., "top": ..., "bottom": ...},
                    "align": "left" or null, "wrap": true|false}}}]}
 
-Colours are RRGGBB (the alpha byte dropped). Exit status 2 with the reason on
+Colours are RRGGBB (the alpha byte dropped); strings with their _xHHHH_
+escapes decoded, as Excel reads them. Exit status 2 with the reason on
 standard error when the file cannot be read.
 """
 import json
 import sys
 
 import openpyxl
-from openpyxl.utils import get_column_letter
+from openpyxl.utils.escape import unescape
 
 
 def colour(c):
@@ -48,6 +49,10 @@ def main(path):
                 if cell.value is None and not cell.has_style:
                     continue
                 value = cell.value
+                # Strings keep control characters as _xHHHH_ escapes (a CR as
+                # _x000D_), which Excel decodes and this openpyxl does not.
+                if isinstance(value, str) and cell.data_type == "s":
+                    value = unescape(value)
                 formula = value if isinstance(value, str) and cell.data_type == "f" else None
                 fill = cell.fill
                 sheet["cells"][cell.coordinate] = {

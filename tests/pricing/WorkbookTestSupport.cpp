@@ -1,9 +1,14 @@
-#include "WorkbookReaders.h"
+#include "WorkbookTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "support/RunProgram.h"
 #include "support/Support.h"
@@ -79,6 +84,42 @@ int ColumnWidth(const nlohmann::json& sheet, int column) {
         if (column >= first && column <= last) return int(range["width"].get<double>());
     }
     return 0;
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(path, ec)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+WithoutFileOverride::WithoutFileOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return;
+    static_assert(sizeof data == sizeof m_saved);
+    std::memcpy(m_saved, data, sizeof data);
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    // Capabilities belong to the thread: only this test's thread loses them.
+    m_ok = syscall(SYS_capset, &header, data) == 0;
+}
+
+WithoutFileOverride::~WithoutFileOverride() {
+    if (!m_ok) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2];
+    std::memcpy(data, m_saved, sizeof data);
+    syscall(SYS_capset, &header, data);
+}
+
+bool RefusesNewFiles(const std::string& dir) {
+    const std::string probe = dir + "/probe";
+    FILE* f = std::fopen(probe.c_str(), "w");
+    if (!f) return true;
+    std::fclose(f);
+    unlink(probe.c_str());
+    return false;
 }
 
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {

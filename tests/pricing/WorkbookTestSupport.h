@@ -1,9 +1,10 @@
 #pragma once
-// Real readers of the workbooks the tests write: openpyxl through
-// tests/support/read_workbook.py (cells, formats, merges, widths, keywords as
-// JSON) and LibreOffice headless, which recomputes every formula and converts
-// each sheet to CSV. Each LibreOffice run has its own profile in the caller's
-// folder, so parallel test processes never share one.
+// What the workbook tests share: real readers of the workbooks they write
+// (openpyxl through tests/support/read_workbook.py, printing cells, formats,
+// merges, widths and the keywords as JSON; LibreOffice headless, which
+// recomputes every formula and converts each sheet to CSV, with a profile of
+// its own in the caller's folder so that parallel test processes never share
+// one), and a guard that makes a read-only folder read-only for a root test.
 
 #include <map>
 #include <string>
@@ -36,6 +37,28 @@ struct CalcResult {
 // Opens the workbook in LibreOffice with recalculation on load forced, and
 // reads back every sheet as CSV. work is an empty folder of the caller's.
 CalcResult RecomputeWithCalc(const std::string& path, const std::string& work);
+
+// The names in a folder, sorted.
+std::vector<std::string> ListDir(const std::string& path);
+
+// Takes this thread's power to write where the file modes forbid it (a root
+// test process has it). The capabilities stay permitted and come back when
+// the guard goes.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride();
+    ~WithoutFileOverride();
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    bool m_ok = false;
+    unsigned m_saved[6] = {};  // the thread's capability sets, as capget gave them
+};
+
+// True when the folder really refuses a new file to this thread.
+bool RefusesNewFiles(const std::string& dir);
 
 // Splits CSV text (comma, double quotes doubled inside quoted fields, rows
 // ended by LF or CR LF) into rows of fields.
