@@ -175,7 +175,7 @@ int CExcelExport::WriteNumber(int row, int column, int slot, double value) {
     // reader accepts. Such a number goes in as its text.
     if (!std::isfinite(value)) return WriteString(row, column, slot, DoubleToString(value));
     worksheet_write_number(m_pWorksheet, lxw_row_t(row), lxw_col_t(column), value, SlotFormat(slot));
-    CopyText(DoubleToString(value).ToUtf8());
+    if (m_pTextCopy) CopyText(DoubleToString(value).ToUtf8());
     return column + 1;
 }
 
