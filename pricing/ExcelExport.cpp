@@ -163,7 +163,8 @@ void CExcelExport::CopyText(const std::string& utf8) {
 
 int CExcelExport::WriteString(int row, int column, int slot, const CString& text, bool write) {
     if (!write || !m_pWorksheet) return column;
-    const std::string utf8 = text.ToUtf8();
+    // The library drops a longer text whole and leaves the cell empty.
+    const std::string utf8 = text.GetLength() > kExcelCellTextMax ? text.Left(kExcelCellTextMax).ToUtf8() : text.ToUtf8();
     worksheet_write_string(m_pWorksheet, lxw_row_t(row), lxw_col_t(column), utf8.c_str(), SlotFormat(slot));
     CopyText(utf8);
     return column + 1;

@@ -41,6 +41,7 @@ constexpr int EXCEL_SLOT_RIGHT_HEADER = 6;
 constexpr int kExcelFormatSlots = 25;
 constexpr int kExcelSheetNameMax = 31;          // characters
 constexpr size_t kExcelNumberFormatMax = 127;   // bytes of UTF-8
+constexpr int kExcelCellTextMax = 32767;        // characters a cell can hold
 
 class CExcelExport {
 public:
@@ -62,6 +63,7 @@ public:
     void SetColumnWidth(int firstColumn, int lastColumn, int width);
     // Writes when write is set and a worksheet is current; answers column + 1
     // then, else the column unchanged. Slot -1 (or an empty slot) is no format.
+    // A text past what a cell holds keeps its first 32,767 characters.
     int WriteString(int row, int column, int slot, const CString& text, bool write = true);
     int WriteNumber(int row, int column, int slot, double value);
     // CELL1 and CELL2 in the template become the A1 references of the two

@@ -218,6 +218,9 @@ TEST(WorkbookWriterTest, FormulasMergesAndTheTextCopy) {
     writer.WriteFormula(11, 30, "=CELL1-CELL2", 9, 27, 10, 701, -1, 0);
     writer.WriteNumber(2, 0, EXCEL_SLOT_QUANTITY, std::nan(""));
     EXPECT_EQ(copy, "1.0\t12.5\t3\tnan");
+    writer.m_pTextCopy = nullptr;
+    // A text longer than a cell holds keeps what fits instead of vanishing.
+    writer.WriteString(2, 1, EXCEL_SLOT_TEXT, CString(std::wstring(40000, L'x').c_str()));
     ASSERT_TRUE(writer.Close());
 
     const json book = ReadWorkbook(dir.File("cells.xlsx"));
@@ -232,6 +235,7 @@ TEST(WorkbookWriterTest, FormulasMergesAndTheTextCopy) {
     EXPECT_EQ((*FindCell(sheet, "AE12"))["formula"], "=AB10-ZZ11");
     EXPECT_EQ((*FindCell(sheet, "A3"))["value"], "nan") << "a cell cannot hold NaN; it goes in as text";
     EXPECT_EQ(FindCell(sheet, "B2")->at("value"), 12.5);
+    EXPECT_EQ((*FindCell(sheet, "B3"))["value"], std::string(32767, 'x'));
 }
 
 TEST(WorkbookWriterTest, WithoutAWorksheetNothingIsWritten) {
