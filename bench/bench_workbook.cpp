@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,7 +108,6 @@ struct Quote {
                 running = row;
             }
         }
-        (void)groupStart;
         // In memory where there is a tmpfs: the subject is the work of the
         // export over the library's, not the disk's flush of the export's
         // replacement (its fsync, about 35 ms at 20,000 lines on ext4, which
@@ -223,9 +223,13 @@ void BM_WorkbookAgainstLibrary(benchmark::State& state) {
         std::vector<double> exportTimes, directTimes;
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
-            auto t0 = start;
+            // Each side starts from a trimmed heap, so that neither runs in
+            // the memory the other left behind.
+            malloc_trim(0);
+            auto t0 = std::chrono::steady_clock::now();
             const bool exported = quote.Export();
             exportTimes.push_back(Seconds(t0));
+            malloc_trim(0);
             t0 = std::chrono::steady_clock::now();
             const bool direct = quote.WriteDirect();
             directTimes.push_back(Seconds(t0));
