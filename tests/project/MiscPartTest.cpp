@@ -245,11 +245,11 @@ TEST_F(DesignSetMiscParts, PruneSpares) {
     EXPECT_EQ(m_set->m_spares[0]->m_nPartId, kLengthPart);  // the other site uses it
     EXPECT_EQ(m_set->m_spares[1]->m_nPartId, 77);
 
-    // Until the part-usage test is built every spare stays.
+    // The real part-usage test: nothing in either design set uses them any more.
     m_set->m_isPartUsed = nullptr;
     otherSet->m_isPartUsed = nullptr;
     m_set->PruneSpares();
-    EXPECT_EQ(m_set->m_spares.GetSize(), 2);
+    EXPECT_EQ(m_set->m_spares.GetSize(), 0);
 }
 
 }  // namespace
