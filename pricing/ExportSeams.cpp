@@ -18,30 +18,3 @@ int32_t CDataIntegration::WriteSheetRow(CExcelExport&, CLineItem*, int32_t lastR
                                         const CString&, int32_t, bool&) {
     return lastRow;
 }
-
-void CDataIntegration::WriteVendorExport(CFileXML&, int32_t) {}
-
-void CDataIntegration::CollectVendorRanges(CLineItem*, std::vector<VendorRange>&, bool&, bool&, int32_t,
-                                           const CString&) {}
-
-void CDataIntegration::WriteVendorProduct(CFileXML&, CLineItem*, bool) {}
-
-CString CDataIntegration::GetVendorCurrencyCode(int32_t, bool) { return CString(); }
-
-void CDataIntegration::WriteBuildCsv(CFileXML&) {}
-
-void CDataIntegration::WriteBuildCsvLine(CFileXML&, CLineItem*) {}
-
-void CDataIntegration::WriteCatalogXml(CFileXML&) {}
-
-void CDataIntegration::WriteCatalogProduct(CFileXML&, const CPart&) {}
-
-void CDataIntegration::WriteCatalogPricedPart(CFileXML&, const CPriceListDetail&) {}
-
-void CDataIntegration::WriteManufacturerXml(CFileXML&) {}
-
-void CDataIntegration::WritePartListLine(CFileXML&, const CPart&) {}
-
-void CDataIntegration::WritePriceListLine(CFileXML&, const CPriceListDetail&) {}
-
-void CDataIntegration::WriteManufacturerLine(CFileXML&, const COrganization&) {}
