@@ -6,29 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "catalog/Addon.h"
-#include "catalog/Part.h"
-#include "catalog/ProductStore.h"
-#include "foundation/AppState.h"
-#include "foundation/Deployment.h"
 #include "foundation/FileTypes.h"
 #include "foundation/FileXML.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
 #include "pricing/DataIntegration.h"
-#include "pricing/DesignEffort.h"
 #include "pricing/LineItem.h"
-#include "pricing/PriceCostCache.h"
 #include "pricing/PriceList.h"
-#include "project/System.h"
-#include "project/VoklaDoc.h"
-#include "support/RunProgram.h"
 #include "support/Support.h"
+
 #include "VendorExportFixture.h"
 
 using namespace testsupport;
