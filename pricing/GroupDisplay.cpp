@@ -265,20 +265,25 @@ bool CGroupDisplay::ComputeTotal(CLineItemSummary& s, CGroupDisplay& root, CType
         s.m_fExtPrice = root.m_fExtraAmountTotal;
         return shown(s.m_fExtPrice);
     }
-    // Amounts of the whole quote cannot be shared out over one site's lines.
-    auto perSiteShare = [&root](double& amount) {
-        if (!root.m_bPerSitePass || IsZero(amount)) return;
-        root.m_bAllocationMark1 = root.m_bAllocationMark2 = 1;
-        amount = 0;
-    };
     if (m_nFlags & GROUPDISPLAY_SHIPPING) {
+        // The quote's charge cannot be shared out over a site's lines; the
+        // site's line says so.
         s.m_fExtPrice = root.m_fShippingCharge;
-        perSiteShare(s.m_fExtPrice);
+        const double quoteCharge = root.m_pQuote ? root.m_pQuote->m_fShippingCharge : s.m_fExtPrice;
+        if (root.m_bPerSitePass && !IsZero(quoteCharge)) {
+            root.m_bAllocationMark1 = root.m_bAllocationMark2 = 1;
+            s.m_fExtPrice = 0;
+            return true;
+        }
         return shown(s.m_fExtPrice);
     }
     if (m_nFlags & GROUPDISPLAY_ADJUSTMENT_GROUP) {
+        // Nor can an adjustment.
         s.m_fExtPrice = m_fAmount;
-        perSiteShare(s.m_fExtPrice);
+        if (root.m_bPerSitePass && !IsZero(s.m_fExtPrice)) {
+            root.m_bAllocationMark1 = root.m_bAllocationMark2 = 1;
+            s.m_fExtPrice = 0;
+        }
         return true;
     }
     if (m_nFlags & GROUPDISPLAY_GRAND_TOTAL) {

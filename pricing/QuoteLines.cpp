@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kGenericCablePartId = 3;
 constexpr uint32_t kVelkRebuildSiteLines = 0x1 | 0x80000;
 const wchar_t kDependenceText[] = L"Pricing is dependent on an item that is not included in quote!";
 
@@ -38,7 +37,7 @@ void ClearSummaries(CGroupDisplay& group) {
 
 bool CDesignEffort::IsLineQuoted(const CLineItem& line) const {
     if (line.m_dwFlags & LINEFLAG_NOT_FOR_QUOTE) return false;
-    if (line.m_nPartId == kGenericCablePartId &&
+    if (line.m_nPartId == PARTID_GENERIC_CABLE &&
         !(theApp.m_pUser && (theApp.m_pUser->m_dwPreferences & USERPREF_GENERIC_CABLES_QUOTED)))
         return false;
     const bool includedPart = line.m_nKind == LINEKIND_INCLUDED_PART;
