@@ -2,15 +2,23 @@
 
 #include <algorithm>
 
+#include "catalog/Part.h"
+#include "catalog/ProductAddon.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
 #include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "platform/base/Time.h"
+#include "pricing/LineItem.h"
 #include "pricing/PriceList.h"
+#include "project/Connection.h"
+#include "project/Equipment.h"
 #include "project/Organization.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
 #include "project/User.h"
+#include "project/VoklaDoc.h"
 
 IMPLEMENT_DYNAMIC(CDesignEffort, CObject)
 
@@ -241,6 +249,21 @@ double CDesignEffort::SumAdjustments(int32_t mask) const {
     return sum;
 }
 
+int32_t CDesignEffort::GetPartGroupId(const CPart& part) const {
+    CObject* owner = part.m_pLineOwner;
+    if (auto* item = dynamic_cast<CEquipment*>(owner)) {
+        const CEquipment* top = item->m_pDesignSet ? item->m_pDesignSet->GetTopLevelItem(item) : item;
+        return top ? top->GetEffectiveGroupId() : 0;
+    }
+    if (auto* misc = dynamic_cast<CMiscPart*>(owner)) {
+        const CSite* site = misc->IsBondedToParent() && theApp.m_pDoc ? theApp.m_pDoc->FindSiteById(part.m_nLineSiteId) : nullptr;
+        return misc->GetEffectiveGroupId(site ? site->m_pDesignSet : nullptr);
+    }
+    if (auto* connection = dynamic_cast<CConnection*>(owner)) return connection->m_nGroupId;
+    if (auto* addon = dynamic_cast<CProductAddon*>(owner)) return addon->m_nDesGrpId;
+    return 0;
+}
+
 CString CDesignEffort::GetGroupingName() const {
     static const wchar_t* const kNames[] = {L"Active Layer", L"Design Group", L"Extended Label", L"Manufacturer",
                                             L"Origin",       L"Product Type", L"Rack Label",     L"Status",
@@ -251,11 +274,14 @@ CString CDesignEffort::GetGroupingName() const {
 }
 
 CGroupDisplay* CDesignEffort::GetDisplayGroupRoot() {
-    if (m_pDisplayGroupRoot) return m_pDisplayGroupRoot;
-    CDeployment* deployment = theApp.m_pDeployment;
-    if (m_nGrpDispId == 0 && deployment)
-        m_pDisplayGroupRoot = new CGroupDisplay(*deployment->GetGroupDisplays());
-    else
-        m_pDisplayGroupRoot = new CGroupDisplay;
+    if (!m_pDisplayGroupRoot) {
+        CDeployment* deployment = theApp.m_pDeployment;
+        if (m_nGrpDispId == 0 && deployment)
+            m_pDisplayGroupRoot = new CGroupDisplay(*deployment->GetGroupDisplays());
+        else
+            m_pDisplayGroupRoot = new CGroupDisplay;
+    }
+    // A root read from a project is the quote's as well.
+    m_pDisplayGroupRoot->m_pQuote = this;
     return m_pDisplayGroupRoot;
 }
