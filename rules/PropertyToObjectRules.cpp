@@ -364,20 +364,6 @@ CPropertyOption* CurrentOption(CProperty& property) {
     return property.IsList() ? property.FindOption(ReadDecimalInt(property.m_strCode)) : nullptr;
 }
 
-// Until the sample chassis places its cards by its slot lists, a model with no
-// way to place plug-ins by rules (no MODFLAG 0x40, no plug-in or child rule)
-// keeps the plug-ins it has.
-void KeepPluginsOfModelsWithoutSlotting(CEquipment& item) {
-    const CProduct& model = *item.m_pModel;
-    if (model.m_dwModFlag & MODFLAG_DIRECT_CONNECTIONS) return;
-    for (const CForwardOnlyRule* rule : model.m_forwardRules)
-        if (rule && !(rule->m_dwFlags & FORWARDFLAG_MACRO) &&
-            (rule->m_dwBitField & (FWDBIT_SLOT_PLUGINS | FWDBIT_CHILD_OBJECTS)))
-            return;
-    for (CEquipment* plugin : item.m_plugins)
-        if (plugin) plugin->m_bPendingRemoval = 0;
-}
-
 }  // namespace
 
 int CSiteDesignSet::ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags) {
@@ -393,7 +379,6 @@ int CSiteDesignSet::ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags)
     }
     CProduct* model = item->m_pModel;
     if (model == nullptr) return result;
-    KeepPluginsOfModelsWithoutSlotting(*item);
 
     // 2. The rules' effects, bit by bit in the table's order.
     std::vector<KeptRule> kept;

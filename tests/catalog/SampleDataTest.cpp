@@ -44,6 +44,7 @@
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
 #include "rules/MetaDataManager.h"
+#include "rules/PipelineFlags.h"
 #include "rules/MetaRule.h"
 #include "foundation/Bitmaps.h"
 #include "pricing/DesignEffort.h"
@@ -535,14 +536,23 @@ TEST_F(SampleDataTest, TheSampleProjectOpensOverTheSampleCatalog) {
     const int header = chassis->m_properties.Find(chassis->FindProperty(10));
     ASSERT_GE(header, 0);
     const wchar_t* cards[] = {L"KL-8F", L"KL-24T", L"KS-SUP"};
+    const wchar_t* counts[] = {L"1", L"0", L"0"};  // the KL-8F in slot 2
     for (int k = 0; k < 3; ++k) {
         const CProperty* count = chassis->m_properties[header + 1 + k];
         EXPECT_EQ(count->m_nPropertyId, 17 + k);
         EXPECT_EQ(count->m_strLabel, cards[k]);
         EXPECT_EQ(count->m_nClientId, 10);
-        EXPECT_EQ(count->m_strValue, L"0");
+        EXPECT_EQ(count->m_strValue, counts[k]);
     }
     EXPECT_EQ(chassis->m_properties[header + 4], chassis->FindProperty(11));
+    // Its slot list names the card, which sits in slot 2.
+    EXPECT_EQ(chassis->GetPropertyText(12, false), L"KL-8F");
+    const CPort* slot = chassis->FindPort(2, true);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->m_pPlugin, set->FindEquipmentById(3, true));
+    EXPECT_TRUE(slot->m_bConnected);
+    ASSERT_NE(slot->m_pChildPort, nullptr);
+    EXPECT_EQ(slot->m_pChildPort->m_nParentPortId, 2);
 
     doc.reset();
     theApp.m_pDoc = nullptr;
@@ -892,4 +902,100 @@ TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
     m_set->ApplyConsumableRules(0);
     EXPECT_TRUE(shortages().empty());
     EXPECT_TRUE(m_boxes.Take().empty());
+}
+
+// The sample's object rules over a new project, changes made as the grid makes them.
+class SampleRules : public SampleConnections {
+protected:
+    void SetUp() override {
+        SampleConnections::SetUp();
+        m_doc->NewProject();
+        ASSERT_EQ(m_doc->m_sites.GetSize(), 1);
+        m_set = m_doc->m_sites[0]->m_pDesignSet;
+    }
+    CEquipment* AddValidated(int32_t product) {
+        CEquipment* item = m_set->AddEquipmentByProduct(product, 1, nullptr, 0, 0, 0, 0, 0, CString());
+        EXPECT_NE(item, nullptr) << product;
+        return item;
+    }
+    int Commit(CEquipment* item, int32_t propertyId, const wchar_t* code) {
+        CProperty* property = item->FindProperty(propertyId);
+        EXPECT_NE(property, nullptr) << propertyId;
+        if (property == nullptr) return -1;
+        property->SetValue(code, true);
+        return m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, property, nullptr);
+    }
+    // The plug-ins of an item by the slot each sits in (0 for none).
+    static std::vector<std::pair<int32_t, int32_t>> Slotted(const CEquipment* item) {
+        std::vector<std::pair<int32_t, int32_t>> found;
+        for (const CEquipment* plugin : item->m_plugins) {
+            int32_t slot = 0;
+            for (const CPort* port : plugin->m_ports)
+                if (port->IsSlot() && port->m_nParentPortId != 0) slot = port->m_nParentPortId;
+            found.emplace_back(plugin->m_nProductId, slot);
+        }
+        return found;
+    }
+};
+
+constexpr int32_t kChassis = 0x200006;
+constexpr int32_t kFibreCard = 0x200007;
+
+TEST_F(SampleRules, AChassisSlotListPlacesItsCardAndNoneRemovesIt) {
+    CEquipment* chassis = AddValidated(kChassis);
+    ASSERT_NE(chassis, nullptr);
+    EXPECT_TRUE(chassis->m_plugins.IsEmpty());
+    EXPECT_EQ(Commit(chassis, 12, L"1"), 1);
+    EXPECT_EQ(Slotted(chassis), (std::vector<std::pair<int32_t, int32_t>>{{kFibreCard, 2}}));
+    for (const MessageBoxRequest& box : m_boxes.Take()) ADD_FAILURE() << box.text.ToUtf8();
+
+    // Saved and reopened, the card is back in its slot.
+    const std::string saved = m_dir.File("slotted.qzf");
+    const int32_t chassisId = chassis->m_nEquipmentId;
+    ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
+    ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    m_set = m_doc->m_sites[0]->m_pDesignSet;
+    chassis = m_set->FindEquipmentById(chassisId, false);
+    ASSERT_NE(chassis, nullptr);
+    EXPECT_EQ(Slotted(chassis), (std::vector<std::pair<int32_t, int32_t>>{{kFibreCard, 2}}));
+
+    EXPECT_EQ(Commit(chassis, 12, L"0"), 1);
+    EXPECT_TRUE(chassis->m_plugins.IsEmpty());
+    EXPECT_EQ(m_set->m_equipment.GetSize(), 1);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+TEST_F(SampleRules, TheAccessSwitchRulesRelabelAndDisableTheUplinks) {
+    CEquipment* small = AddValidated(0x200001);
+    ASSERT_NE(small, nullptr);
+    for (int32_t id : {25, 26}) {
+        const CPort* uplink = small->FindPort(uint32_t(id), true);
+        ASSERT_NE(uplink, nullptr) << id;
+        EXPECT_EQ(uplink->m_strLabel, L"Uplink") << id;
+        EXPECT_EQ(uplink->m_nPortNum, id + 24) << id;  // 49 and 50
+        EXPECT_TRUE(uplink->m_bEnabled) << id;
+    }
+    const CString plainLabel = small->m_strBVLabel;
+    EXPECT_EQ(Commit(small, 5, L"1"), 1);  // redundant power
+    EXPECT_EQ(small->m_strSVLabel, L"KS-2024 Access Switch, redundant power");
+    EXPECT_EQ(small->m_strBVLabel, small->m_strSVLabel);
+    EXPECT_NE(plainLabel, small->m_strBVLabel);
+
+    // Disabling the uplinks marks the connected uplink's end and disables both ports.
+    CEquipment* large = AddValidated(kLargeSwitch);
+    ASSERT_NE(large, nullptr);
+    CConnection* link = Connect(small, 25, large, 49, 10);
+    ASSERT_NE(link, nullptr);
+    small->FindProperty(7)->SetValue(L"2", true);
+    m_set->ApplyPropertyToObjectRules(small, 0);
+    ASSERT_EQ(m_set->m_connections.Find(link), 0);
+    EXPECT_TRUE(link->m_wEndFlags & (link->m_pItemA == small ? CONNEND_A : CONNEND_B));
+    for (int32_t id : {25, 26}) EXPECT_FALSE(small->FindPort(uint32_t(id), true)->m_bEnabled) << id;
+    // The validation then prunes the marked connection.
+    EXPECT_EQ(Commit(small, 7, L"2"), 1);
+    EXPECT_TRUE(m_set->m_connections.IsEmpty());
+    EXPECT_FALSE(small->FindPort(25, true)->m_bConnected);
+    EXPECT_FALSE(small->FindPort(25, true)->m_bEnabled);
+    EXPECT_EQ(m_boxes.Count(), 0u);
 }

@@ -49,6 +49,7 @@ protected:
     }
     static CMetaDataManager& meta() { return theApp.m_metaDataManager; }
 
+
     // A rule of the store (or of a product), active since an hour ago.
     CMetaRule* Rule(uint32_t flags = 0, std::vector<int32_t> parts = {}, CProduct* product = nullptr) {
         auto* rule = new CMetaRule;
@@ -194,6 +195,7 @@ TEST_F(MetaTest, PartStatusFromThePartTheIndexOrTheLoadedPart) {
 
 TEST_F(MetaTest, StatusRulesNewestFirstThenTheModelsOwn) {
     CEquipment* item = Place(500, 1);
+    testsupport::AddChildObjectRule(*item->m_pModel, 501, L"$TRUE$");  // keeps the plug-in
     CEquipment* plugin = Plug(item, 501, 2);
     CMetaRule* older = Rule(0, {kLineCard});
     Action(older, META_ACTION_STATUS, 8, META_PLACE_PART);

@@ -74,6 +74,9 @@ protected:
         item = Add(kStrict, 1);
         child = Add(kBare, 2);
         child->m_nParent = 1;
+        // A child-object rule keeps the plug-in while property 5 reads "keep".
+        testsupport::AddChildObjectRule(*item->m_pModel, kBare, L"$PROP5$=\"keep\"");
+        Prop(item, 5)->m_strValue = L"keep";
         Plug(item, kBare, 3);
     }
     void Fail() {

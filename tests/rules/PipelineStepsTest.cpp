@@ -213,6 +213,9 @@ TEST_F(PipelineStepsTest, AvailabilityTexts) {
 
 TEST_F(PipelineStepsTest, ItemWithAPluginReportsAChangeAndKeepsIt) {
     CEquipment* item = Add(kBare, 1);
+    // A child-object rule keeps the plug-in; it holds for this item only.
+    testsupport::AddChildObjectRule(*item->m_pModel, kBare, L"$PROP5$=\"keep\"");
+    Prop(item, 5)->m_strValue = L"keep";
     CEquipment* plugin = Plug(item, kBare, 2);
     EXPECT_EQ(m_set->ValidateEquipment(item, nullptr, VALIDATE_STOP_ON_FAILURE), 1);
     ASSERT_EQ(item->m_plugins.GetSize(), 1);

@@ -18,6 +18,7 @@
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "rules/ForwardOnlyRule.h"
 #include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
@@ -61,6 +62,18 @@ inline void AddSlotSignal(CProductSpecSet& store, int32_t coreId, int32_t portSi
     signal->m_nPortSigId = portSignalId;
     signal->m_nCoreId = coreId;
     store.m_portSignals.Add(signal);
+}
+
+// A FORWARD child-object rule of the model (BITFIELD 0x10000): while the condition
+// holds, every validation keeps one plug-in of that product (or makes one).
+inline void AddChildObjectRule(CProduct& model, int32_t pluginId, const wchar_t* condition) {
+    auto* rule = new CForwardOnlyRule();
+    rule->m_nRuleId = model.m_forwardRules.GetSize() + 1;
+    rule->m_strCondition = condition;
+    rule->m_dwBitField = 0x10000;
+    rule->m_nPluginId = pluginId;
+    rule->m_strPluginQty = L"1";
+    model.m_forwardRules.Add(rule);
 }
 
 // A catalog store of manufacturer 1 holding a fixture folder's catalog, without
