@@ -156,8 +156,6 @@ void CDesignEffort::PriceQuote(uint32_t) {
     // 8.
     ApplyQuoteDiscounts();
     // 9. Each site's own list from the priced amounts.
-    m_priceIndex.cursors.clear();
-    m_costIndex.cursors.clear();
     for (int s = 0; s < siteCount; ++s) BuildSiteLines((*sites)[s], m_nSitesWithLines > 1);
     // 10.
     m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;

@@ -3,6 +3,7 @@
 // Each override falls back to the real member unless the test set a script.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,15 +178,19 @@ public:
     int m_nLineBuilds = 0;
     std::vector<std::vector<uint8_t>> m_builderBytes;
     std::function<void(CTypedPtrArray<CLineItem>&)> m_buildLines;
+    // Without a script the real builder runs.
     bool BuildLineItems() override {
         if (m_nLineChangeCount > 0) return false;
         m_builderBytes.push_back({m_bBuilderOptions[0], m_bBuilderOptions[1], m_bBuilderOptions[2]});
-        if (m_buildLines) {
-            m_builtLines.RemoveAll();
-            m_buildLines(m_builtLines);
+        if (!m_buildLines) {
+            ++m_nLineBuilds;
+            return CSiteDesignSet::BuildLineItems();
         }
+        m_builtLines.RemoveAll();
+        m_buildLines(m_builtLines);
         ++m_nLineBuilds;
-        return CSiteDesignSet::BuildLineItems();
+        m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
+        return true;
     }
     // Connection checks asked for, and a script that takes the real member's place.
     int m_nConnectionChecks = 0;
