@@ -23,11 +23,14 @@ const std::string kSample = HALCYRIN_SAMPLE_DATA;
 constexpr std::chrono::milliseconds kLimit{120000};
 
 // The host over the sample project priced from the sample's list, as the run
-// script's job runs it.
+// script's job runs it. The host holds its project exclusively, so each run
+// opens a copy of its own.
 ProgramResult Host(const std::vector<std::string>& commands, const std::vector<std::string>& options = {}) {
+    const TempDir folder;
     std::vector<std::string> args = {testsupport::HostProgramPath(), "--quiet", "--data", kSample, "--price-list",
                                      "2097153", "--currency", "840"};
     args.insert(args.end(), options.begin(), options.end());
+    args.push_back(folder.CopyIn(kSample + "/projects/sample.qzf"));
     args.insert(args.end(), commands.begin(), commands.end());
     return testsupport::RunProgram(args, kLimit, {{"ASAN_OPTIONS", "detect_leaks=1"}});
 }
