@@ -792,11 +792,19 @@ TEST_F(SampleConnections, WritesTheSampleProject) {
     EXPECT_EQ(m_boxes.Count(), 0u);
     m_doc->m_pCurrentDesign->m_priceListIds = {kListPrices, kListKits};
     m_doc->m_pCurrentDesign->m_nCurrency = 840;
+    // The quote keeps the deployment's default groups, so "Total" closes its lines.
+    CGroupDisplay*& root = m_doc->m_pCurrentDesign->m_pDisplayGroupRoot;
+    if (!root || root->m_subgroups.IsEmpty()) {
+        CDeployment deployment;
+        delete root;
+        root = new CGroupDisplay(*deployment.GetGroupDisplays());
+    }
     const std::string saved = m_dir.File("sample.qzf");
     ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
     ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
     EXPECT_EQ(m_boxes.Count(), 0u);
     EXPECT_EQ(m_doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    ASSERT_NE(m_doc->m_pCurrentDesign->GetDisplayGroupRoot()->FindById(kTotalGroupId), nullptr);
     const char* write = std::getenv("HALCYRIN_WRITE_SAMPLE");
     if (write && std::string(write) == "1")
         std::filesystem::copy_file(saved, kSample + "/projects/sample.qzf", std::filesystem::copy_options::overwrite_existing);
