@@ -69,8 +69,11 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     const ProgramResult run = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "quote"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::vector<std::string>> rows = Rows(run.out);
-    ASSERT_GE(rows.size(), 2u) << run.out;
+    std::vector<std::vector<std::string>> rows = Rows(run.out);
+    ASSERT_GE(rows.size(), 3u) << run.out;
+    // The engine's text opens with its header row.
+    EXPECT_EQ(rows[0][0], "Line#");
+    rows.erase(rows.begin());
     double sum = 0;
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 6u) << run.out;
@@ -88,7 +91,7 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     const ProgramResult both = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "show", "quote"});
     EXPECT_EQ(both.status, 0) << both.err;
     const size_t site = both.out.find("site 1: Main office");
-    const size_t first = both.out.find("1.0\t");
+    const size_t first = both.out.find("Line#\t");
     ASSERT_NE(site, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(site, first);
