@@ -481,12 +481,15 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     // 10. Add-ons and services.
     if (itemLine) AddAddonLineItems(itemLine, carrier ? &list : nullptr, forQuote);
 
-    // 11. Plug-ins in the item's slots.
+    // 11. Plug-ins, in the order of the ports holding them: a slot's module,
+    // or the plug-in a gathered port comes from.
     std::unordered_set<const CEquipment*> quotedPlugins;
     for (int i = 0; i < item->m_ports.GetSize(); ++i) {
         CPort* port = item->m_ports[i];
-        CEquipment* plugin = port->m_pPlugin;
-        if (!plugin || port->m_nEquipId != item->m_nEquipmentId || !quotedPlugins.insert(plugin).second) continue;
+        CEquipment* plugin = port->m_pPlugin ? port->m_pPlugin : port->m_pOwningPlugin;
+        if (!plugin || plugin->m_nParent != item->m_nEquipmentId || item->m_plugins.Find(plugin) < 0 ||
+            !quotedPlugins.insert(plugin).second)
+            continue;
         StatusScope pluginStatus(plugin, item->m_nEquipStatus);
         AddEquipmentLineItems(plugin, item, list, true, forQuote);
     }
