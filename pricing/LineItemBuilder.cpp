@@ -530,8 +530,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (!m_bSubPartEvaluation && theApp.m_pDoc)
         for (const CNotifyItem* entry : theApp.m_pDoc->m_notifications) {
             CEquipment* target = entry->m_pItem;
+            // The targets are those the document's notification pass collected;
+            // collecting again here would run the rules' effects.
             if (!(entry->m_dwMask & 0xF) || !target || target == item) continue;
-            if (target->m_pDesignSet) target->m_pDesignSet->ApplyEnvironmentRules(target, false, true);
             if (IsDependant(*item, *target)) AddEnvironmentLineItems(item, target, itemLine);
         }
 

@@ -22,6 +22,8 @@
 #include "project/Equipment.h"
 #include "project/EquipmentPart.h"
 #include "project/MiscPart.h"
+#include "project/NotifyItem.h"
+#include "project/VoklaDoc.h"
 #include "project/Site.h"
 #include "rules/ConnectionRule.h"
 #include "support/CatalogFixture.h"
@@ -617,6 +619,112 @@ TEST_F(LineBuilderTest, BadCountsAndParentLoopsStayBounded) {
     child->m_nBondType = 0x80 | 0x4;
     EXPECT_EQ(Built(), "SW-1 1");
     item->m_pModel->m_dwModFlag &= ~0x8u;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LineBuilderTest, AnEnvironmentShareIsWhatTheItemAddsToTheEnvironmentItem) {
+    CEquipment* item = Add(kSwitch);
+    CEquipment* environment = Add(kChassis);
+    item->m_accessories.RemoveAll();
+    environment->m_accessories.RemoveAll();
+    CEquipmentPart* supplies = PartLine(environment, kPartMemberA, 5, 0, 0);
+    supplies->m_nSource = 0;  // a rule's part line, not a line of the chassis's tree
+    // The environment item's rules count the item: without it they ask for 3.
+    m_set->m_rulesToEquipment = [&](CEquipment* target) {
+        if (target == environment) supplies->m_fQuantity = (item->m_dwEquipFlags2 & 0x80) ? 3 : 5;
+        return 0;
+    };
+    CProperty* fed = item->m_properties[0];
+    environment->m_environmentTargets.push_back(fed);
+    m_doc->m_notifications.Add(new CNotifyItem(m_site, environment, 0x1));
+    EXPECT_EQ(Built(), "SW-1 1 (MEM-A 2) | CH-1 1");
+    EXPECT_EQ(supplies->m_fQuantity, 5);  // the rules ran again
+    EXPECT_EQ(item->m_dwEquipFlags2 & 0x80, 0u);
+    EXPECT_EQ(m_set->m_builtLines[0]->m_subLines[0]->m_nKind, LINEKIND_PART_LINE);
+    // Entries without kind bits, and items the rules do not read, get no share.
+    m_doc->m_notifications[0]->m_dwMask = 0x10;
+    EXPECT_EQ(Built(), "SW-1 1 | CH-1 1");
+    m_doc->m_notifications[0]->m_dwMask = 0x1;
+    environment->m_environmentTargets.clear();
+    EXPECT_EQ(Built(), "SW-1 1 | CH-1 1");
+}
+
+TEST_F(LineBuilderTest, UnmergedModeKeepsEveryStatusAndMiscMode) {
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    CMiscPart* misc = CreateMiscPart(kPartMemberC, 1, m_set->m_miscParts, 0);
+    for (int32_t status : {0, 1, 2, 3, 4}) {
+        item->m_nEquipStatus = status;
+        for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+            misc->m_dwFlags = mode;
+            const std::string flags = status == 1 ? "/10" : status > 1 ? "/8000" : "";
+            EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "SW-1 1" + flags + " | MEM-C 1") << status << " " << mode;
+        }
+    }
+    // Equal lines stay apart as well: two cables that otherwise merge.
+    m_set->m_miscParts.RemoveAll();
+    item->m_nEquipStatus = 0;
+    Connect(nullptr, 0, nullptr, 0, kPartMemberA, 1, 1);
+    Connect(nullptr, 0, nullptr, 0, kPartMemberA, 1, 1);
+    EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "SW-1 1 | MEM-A 1 | MEM-A 1");
+    EXPECT_EQ(Built(), "SW-1 1 | MEM-A 2");
+}
+
+TEST_F(LineBuilderTest, IncompleteItemsSayWhatIsMissing) {
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    item->m_strRuleMessage = L"Pick a supply";
+    struct Row {
+        int32_t productType;
+        const char* text;
+    };
+    const Row rows[] = {{0, "Product Not Fully Configured"},
+                        {0x100, "Software Not Fully Configured"},
+                        {0x200, "Service Not Fully Configured"}};
+    for (const Row& row : rows) {
+        item->m_nProductTypeId = row.productType;
+        EXPECT_EQ(Built(), "SW-1 1/8");
+        EXPECT_EQ(U(m_set->m_builtLines[0]->m_strDescription), row.text);
+    }
+    Build(LINEITEMS_BUILDER_A);  // unmerged: the line keeps its own text
+    EXPECT_EQ(U(m_set->m_builtLines[0]->m_strDescription), "Switch");
+}
+
+TEST_F(LineBuilderTest, SparesAndTheQuotesOwnMiscParts) {
+    auto* spare = new CProductAddon;
+    spare->m_nType = ADDON_TYPE_SPARE;
+    spare->m_nPartId = kPartMemberA;
+    spare->m_nQuantity = 2;
+    spare->m_dwFlags = ADDON_FLAG_NEW_OPTIONAL;
+    m_set->m_spares.Add(spare);
+    auto* declined = new CProductAddon(*spare);
+    declined->m_dwFlags = 0;  // no item: status 2, no line
+    m_set->m_spares.Add(declined);
+    CreateMiscPart(kPartMemberC, 1, m_design->m_miscParts, 0)->m_dwFlags = 0;
+    EXPECT_EQ(Built(), "MEM-C 1 | MEM-A 2/10");
+    EXPECT_EQ(m_set->m_builtLines[1]->m_nKind, LINEKIND_SPARE);
+    // Only the master site's design set quotes the header's misc parts; unmerged mode has no spares.
+    m_design->m_nSiteId = 2;
+    EXPECT_EQ(Built(), "MEM-A 2/10");
+    EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "");
+}
+
+TEST_F(LineBuilderTest, TheSubPartRulesBuildOneItemIntoTheirList) {
+    CEquipment* item = Add(kSwitch);
+    PartLine(item, kPartMemberA, 1, 0, 0);
+    Select(item->m_addonSelections, kPartSwitch, kCatService, 0);
+    const uint32_t addonState = item->m_dwEquipFlags & 0x3000000;
+    CTypedPtrArray<CLineItem> lines;
+    m_set->m_bSubPartEvaluation = 1;
+    m_set->AddEquipmentLineItems(item, nullptr, lines, false, false);
+    m_set->m_bSubPartEvaluation = 0;
+    // The tree stays in the caller's list, marked as not for the quote; accessories and the built lines are untouched.
+    EXPECT_EQ(Dump(lines), "SW-1 1/4000 (MEM-A 1/4000, SVC-1 1/4000)");
+    EXPECT_TRUE(m_set->m_builtLines.IsEmpty());
+    EXPECT_EQ(item->m_dwEquipFlags & 0x3000000, addonState);
 }
 
 }  // namespace
