@@ -3,6 +3,7 @@
 
 #include "pricing/LineItemBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>

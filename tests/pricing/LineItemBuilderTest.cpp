@@ -728,3 +728,27 @@ TEST_F(LineBuilderTest, TheSubPartRulesBuildOneItemIntoTheirList) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineBuilderTest, APartLineBringsItsFactoryIntegration) {
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    PartLine(item, 2099109, 1, 0, 0);
+    EXPECT_EQ(Built(), "SW-1 1 (FI-1 1)");
+    SetProperty(item, SYSPROP_FACTORY_INTEGRATION, L"1");
+    EXPECT_EQ(Built(), "SW-1 1 (FI-1 1, FI-1#0D1 1/6)");
+}
+
+// A bundle that a required member cancels takes nothing: its absorbed members keep their lines.
+TEST_F(LineBuilderTest, ACancelledBundleLeavesItsMembersLines) {
+    m_store->m_bundleParts.Add(new CPart(*m_store->GetPart(kPartBundleKit)));
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    PartLine(item, kPartAbsorbed, 1, 0, 0);
+    EXPECT_EQ(Built(), "SW-1 1 (ABS-1 1)");
+    PartLine(item, kPartMemberC, 2, 0, 0);
+    EXPECT_EQ(Built(), "SW-1 1 (MEM-C 0) | BND-2 1 (MEM-C 2/806)");
+}
+
+}  // namespace
