@@ -752,3 +752,23 @@ TEST_F(LineBuilderTest, ACancelledBundleLeavesItsMembersLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Under the header's VELK_TS_FLAG 0x80000 an end item counts the cable: its lines go under the item's.
+TEST_F(LineBuilderTest, CablesCountedByAnEndItemGoUnderItsLine) {
+    CEquipment* chassis = Add(kChassis);
+    CEquipment* card = Add(kCard);
+    chassis->m_accessories.RemoveAll();
+    card->m_accessories.RemoveAll();
+    chassis->FindPort(2, true)->m_nActiveId = 1;
+    card->FindPort(2, true)->m_nActiveId = 1;
+    Connect(chassis, 2, card, 2, 2099128, 1, 1);
+    EXPECT_EQ(Built(), "CH-1 1 | LC-1 1 | CAB-101 1 | CONN-1 3");
+    m_design->m_dwVelkTsFlag |= 0x80000;
+    EXPECT_EQ(Built(), "CH-1 1 (CAB-101 1, CONN-1 3) | LC-1 1");
+    EXPECT_EQ(chassis->m_attachedCables.size(), 1u);
+    EXPECT_EQ(Built(), "CH-1 1 (CAB-101 1, CONN-1 3) | LC-1 1");  // attached once per build
+}
+
+}  // namespace
