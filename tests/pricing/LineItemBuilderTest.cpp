@@ -772,3 +772,28 @@ TEST_F(LineBuilderTest, CablesCountedByAnEndItemGoUnderItsLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineBuilderTest, ItemsThatAreNeverLines) {
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    struct Row {
+        int32_t productId, partId;
+        const wchar_t* property19;
+        bool line;
+    };
+    const Row rows[] = {{kSwitch, kPartSwitch, L"1", true}, {13, kPartSwitch, L"", false}, {kSwitch, 2, L"", false},
+                        {9, kPartSwitch, L"1", false},      {10, kPartSwitch, L"1", false}, {9, kPartSwitch, L"0", true}};
+    for (const Row& row : rows) {
+        item->m_nProductId = row.productId;
+        item->m_nPartId = row.partId;
+        SetProperty(item, 19, row.property19);
+        EXPECT_EQ(m_set->GetLineItems(LINEITEMS_BUILT | LINEITEMS_INVALIDATE)->GetSize(), row.line ? 1 : 0)
+            << row.productId << " " << row.partId;
+    }
+    item->m_nProductId = kSwitch;
+    item->m_nPartId = kPartSwitch;
+}
+
+}  // namespace
