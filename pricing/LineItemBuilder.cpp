@@ -420,9 +420,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
         }
     }
 
-    // 8. Part lines.
+    // 8. Part lines; steps 8 to 10 are only for an item with a line of its own.
     for (CEquipmentPart* stored : item->m_partLines)
-        if (stored->m_nSource == kSourcePartLine && IsAbove0(stored->m_fQuantity)) {
+        if (ownLine && stored->m_nSource == kSourcePartLine && IsAbove0(stored->m_fQuantity)) {
             PartLineRef ref;
             ref.stored = stored;
             partLines.push_back(ref);
@@ -473,7 +473,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     }
 
     // 9. Misc parts bonded to the item.
-    for (int i = 0; i < m_miscParts.GetSize(); ++i) {
+    for (int i = 0; ownLine && i < m_miscParts.GetSize(); ++i) {
         CMiscPart* misc = m_miscParts[i];
         if (misc->m_nParentId == item->m_nEquipmentId && (misc->m_dwFlags & MISCPART_FLAG_BONDED))
             AddMiscPartLineItems(misc, item, parentItem, itemLine, forQuote);

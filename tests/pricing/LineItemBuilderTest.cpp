@@ -797,3 +797,20 @@ TEST_F(LineBuilderTest, ItemsThatAreNeverLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LineBuilderTest, PartLinesNeedAnItemWithALineOfItsOwn) {
+    CEquipment* item = Add(kSwitch);
+    item->m_accessories.RemoveAll();
+    PartLine(item, kPartMemberA, 2, 0, 0);
+    PartLine(item, kPartMemberC, 1, 0, 0);
+    item->m_nEquipStatus = 2;
+    EXPECT_EQ(Built(), "");
+    // An item on its model's default part has no line: its first part line becomes the item's line.
+    item->m_nEquipStatus = 0;
+    item->m_dwEquipFlags |= 0x100000;
+    EXPECT_EQ(Built(), "MEM-A 2 (MEM-C 1)");
+}
+
+}  // namespace
