@@ -180,6 +180,11 @@ public:
         m_pipelineCalls.push_back({"Consumable", nullptr, option});
         CSiteDesignSet::ApplyConsumableRules(option);
     }
+    // A script, when set, takes the place of one run of the steps.
+    std::function<int(CEquipment*)> m_rulesToEquipment;
+    int ApplyRulesToEquipment(CEquipment* item, CProperty* changed, uint32_t flags) override {
+        return m_rulesToEquipment ? m_rulesToEquipment(item) : CSiteDesignSet::ApplyRulesToEquipment(item, changed, flags);
+    }
     // Settling passes: the item of every SettleConsumables call, in order.
     std::vector<CEquipment*> m_settlePasses;
     bool SettleConsumables(int32_t conId, CEquipment* item) override {
