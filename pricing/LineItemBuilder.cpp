@@ -3,6 +3,7 @@
 
 #include "pricing/LineItemBuilder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_set>
@@ -419,9 +420,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
         }
     }
 
-    // 8. Part lines.
+    // 8. Part lines; steps 8 to 10 are only for an item with a line of its own.
     for (CEquipmentPart* stored : item->m_partLines)
-        if (stored->m_nSource == kSourcePartLine && IsAbove0(stored->m_fQuantity)) {
+        if (ownLine && stored->m_nSource == kSourcePartLine && IsAbove0(stored->m_fQuantity)) {
             PartLineRef ref;
             ref.stored = stored;
             partLines.push_back(ref);
@@ -472,7 +473,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     }
 
     // 9. Misc parts bonded to the item.
-    for (int i = 0; i < m_miscParts.GetSize(); ++i) {
+    for (int i = 0; ownLine && i < m_miscParts.GetSize(); ++i) {
         CMiscPart* misc = m_miscParts[i];
         if (misc->m_nParentId == item->m_nEquipmentId && (misc->m_dwFlags & MISCPART_FLAG_BONDED))
             AddMiscPartLineItems(misc, item, parentItem, itemLine, forQuote);
@@ -481,12 +482,15 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     // 10. Add-ons and services.
     if (itemLine) AddAddonLineItems(itemLine, carrier ? &list : nullptr, forQuote);
 
-    // 11. Plug-ins in the item's slots.
+    // 11. Plug-ins, in the order of the ports holding them: a slot's module,
+    // or the plug-in a gathered port comes from.
     std::unordered_set<const CEquipment*> quotedPlugins;
     for (int i = 0; i < item->m_ports.GetSize(); ++i) {
         CPort* port = item->m_ports[i];
-        CEquipment* plugin = port->m_pPlugin;
-        if (!plugin || port->m_nEquipId != item->m_nEquipmentId || !quotedPlugins.insert(plugin).second) continue;
+        CEquipment* plugin = port->m_pPlugin ? port->m_pPlugin : port->m_pOwningPlugin;
+        if (!plugin || plugin->m_nParent != item->m_nEquipmentId || item->m_plugins.Find(plugin) < 0 ||
+            !quotedPlugins.insert(plugin).second)
+            continue;
         StatusScope pluginStatus(plugin, item->m_nEquipStatus);
         AddEquipmentLineItems(plugin, item, list, true, forQuote);
     }
@@ -527,8 +531,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (!m_bSubPartEvaluation && theApp.m_pDoc)
         for (const CNotifyItem* entry : theApp.m_pDoc->m_notifications) {
             CEquipment* target = entry->m_pItem;
+            // The targets are those the document's notification pass collected;
+            // collecting again here would run the rules' effects.
             if (!(entry->m_dwMask & 0xF) || !target || target == item) continue;
-            if (target->m_pDesignSet) target->m_pDesignSet->ApplyEnvironmentRules(target, false, true);
             if (IsDependant(*item, *target)) AddEnvironmentLineItems(item, target, itemLine);
         }
 

@@ -3,6 +3,7 @@
 // and lines, and the switches a build reads.
 
 #include <cstdint>
+#include <vector>
 
 #include "catalog/Part.h"
 #include "foundation/Tolerance.h"

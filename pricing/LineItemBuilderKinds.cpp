@@ -418,7 +418,9 @@ void CSiteDesignSet::AddFactoryIntegrationLine(CEquipment* item, const CPart* pa
     integration->m_dwLineFlags = LINEFLAG_INCLUDED;
     integration->m_strPartNumber += L"#0D1";
     integration->m_strDescription = L"Factory Integrated";
-    parentLine->AddSubLine(new CLineItem(integration, m_pOwnerSite, 0), LINEEQ_TEXTS_ONLY);
+    auto* line = new CLineItem(integration, m_pOwnerSite, 0);
+    line->m_strDescription = integration->m_strDescription;  // no included prefix
+    parentLine->AddSubLine(line, LINEEQ_TEXTS_ONLY);
 }
 
 // --- environment shares ---

@@ -19,6 +19,7 @@
 #include "pricing/PriceList.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
+#include "project/SiteDesignSet.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 
@@ -35,12 +36,10 @@ const CPriceListDetail* LineDetail(const CLineItem& line, bool isPrice) {
 }
 double& LineAmount(CLineItem& line, bool isPrice) { return isPrice ? line.m_fExtPrice : line.m_fExtCost; }
 
-// The site of an equipment: the site whose design set holds it.
+// The site of an equipment: its design set's.
 int32_t SiteIdOf(const CEquipment* item) {
-    if (!item || !theApp.m_pDoc || !item->m_pDesignSet) return 0;
-    for (const CSite* site : theApp.m_pDoc->m_sites)
-        if (site->m_pDesignSet == item->m_pDesignSet) return site->m_nSiteId;
-    return 0;
+    const CSite* site = item && item->m_pDesignSet ? item->m_pDesignSet->m_pOwnerSite : nullptr;
+    return site ? site->m_nSiteId : 0;
 }
 
 }  // namespace
@@ -195,7 +194,7 @@ void CPriceCostCache::ApplyRelativePrices(const std::vector<CLineItem*>& lines, 
 
 void CPriceCostCache::BuildCustomPartLines(CPriceCost& record, bool isPrice) {
     double rate = 1;
-    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
     if (header && header->m_nCustPartCurr != 0) {
         const CDesignEffort* design = theApp.m_pDoc->m_pCurrentDesign;
         rate = design ? design->GetExchangeRate(header->m_nCustPartCurr, theApp.m_nClientId) : 0;
