@@ -75,9 +75,15 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     EXPECT_EQ(rows[0][0], "Line#");
     rows.erase(rows.begin());
     double sum = 0;
+    int top = 0;
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 6u) << run.out;
-        EXPECT_EQ(rows[i][0], std::to_string(i + 1) + ".0");
+        // Top lines count up; a sub-line (the chassis's card) carries its top line's number.
+        const std::string& number = rows[i][0];
+        if (number.size() > 2 && number.ends_with(".0") && number.find('.') == number.size() - 2)
+            EXPECT_EQ(number, std::to_string(++top) + ".0");
+        else
+            EXPECT_EQ(number.rfind(std::to_string(top) + ".", 0), 0u) << number;
         sum += Amount(rows[i][5]);
     }
     EXPECT_NE(run.out.find("KS-2024\tKS-2024"), std::string::npos) << run.out;
