@@ -1,6 +1,7 @@
 // The host's quote and export commands run as a process over the sample data:
-// the quote printed as GetBOM gives it, the files the engine writes, the exit
-// statuses of a missing folder and of formats the host cannot take.
+// the quote printed as GetBOM gives it, the files the engine writes (the
+// workbook read back by openpyxl), the exit statuses of a missing folder and of
+// formats the host cannot take.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,17 @@ TEST(ExportHostTest, ExportWritesTheTextFilesTheEngineWrites) {
     }
     // The tab text is the quote command's text, byte for byte.
     EXPECT_EQ(ReadFileBytes(folder.File("quote.txt")), Host({"quote"}).out);
+
+    // The workbook, as openpyxl reads it: the one site's sheet with the quote's lines.
+    const ProgramResult book = Host({"export", folder.File("quote.xlsx")});
+    ASSERT_FALSE(book.timedOut);
+    EXPECT_EQ(book.status, 0) << book.err;
+    EXPECT_EQ(ReadFileBytes(folder.File("quote.xlsx")).rfind("PK\x03\x04", 0), 0u);
+    const ProgramResult read = testsupport::RunProgram(
+        {"/usr/bin/python3", TestDataPath("../support/read_workbook.py"), folder.File("quote.xlsx")}, kLimit);
+    EXPECT_EQ(read.status, 0) << read.err;
+    for (const char* text : {"\"name\": \"Sheet1\"", "\"KS-2024\"", "\"KL-8F\"", "\"Quorvel Halcyrin\""})
+        EXPECT_NE(read.out.find(text), std::string::npos) << text << "\n" << read.out.substr(0, 400);
 
     // Prices hidden: the equipment list.
     const ProgramResult hidden = Host({"export", folder.File("list.txt")}, {"--options", "8"});
