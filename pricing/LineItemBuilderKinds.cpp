@@ -283,6 +283,13 @@ void CSiteDesignSet::CountSelectedQuantities(CTypedPtrArray<CAddonSelection>& se
         if (!IsIncludedLine(*sub)) CountSelectedQuantities(selections, sub);
 }
 
+void CSiteDesignSet::UpdateSelectionsOfTree(CEquipment* equipment, CMiscPart* miscPart, CLineItem& line) {
+    for (const CLineSourcePart& source : line.m_sourceParts)
+        UpdateAddonSelections(equipment, miscPart, source.m_pPart->m_nPartId, &line);
+    for (int i = 0; i < line.m_subLines.GetSize(); ++i)
+        if (!IsIncludedLine(*line.m_subLines[i])) UpdateSelectionsOfTree(equipment, miscPart, *line.m_subLines[i]);
+}
+
 void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem>* list, bool forQuote) {
     if (!line) return;
     const bool unmerged = m_bBuilderOptions[0] != 0;
@@ -294,6 +301,9 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
     CObject* owner = equipment ? static_cast<CObject*>(equipment) : misc;
     CProductSpecSet* store = Store();
 
+    // The selections follow the catalog's add-ons for each part of the line
+    // (a build's work: the sub-part rules' record leaves them as they are).
+    if (!m_bSubPartEvaluation) UpdateSelectionsOfTree(equipment, misc, *line);
     CountSelectedQuantities(selections, line);
 
     for (int s = 0; s < selections.GetSize() && store; ++s) {

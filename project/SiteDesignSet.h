@@ -188,6 +188,8 @@ public:
     void MergeBundleLineItems(CTypedPtrArray<CLineItem>& lines);
     // Adds each line's rounded quantity to the count of the selections of its part.
     void CountSelectedQuantities(CTypedPtrArray<CAddonSelection>& selections, const CLineItem* line);
+    // UpdateAddonSelections for each part of the line and of its sub-lines that are not included.
+    void UpdateSelectionsOfTree(CEquipment* equipment, CMiscPart* miscPart, CLineItem& line);
     // Removes connections whose ports are gone.
     virtual void RemoveDanglingConnections();
     // Removes a connection (with a port: only marks that end).
