@@ -904,9 +904,9 @@ TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
     EXPECT_TRUE(m_boxes.Take().empty());
 }
 
-// The sample project's quote lines: the switch, the chassis with its line
-// card under it and the access point, numbered; the build changes the items
-// only in their add-on state flags.
+// The sample project's quote lines: the switch with its add-on's default, the
+// chassis with its line card under it and the access point, numbered; the
+// build changes the items only in their add-on selections and state flags.
 TEST_F(SampleConnections, TheSampleProjectsLineItems) {
     ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
     CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
@@ -937,18 +937,21 @@ TEST_F(SampleConnections, TheSampleProjectsLineItems) {
         for (const CLineItem* sub : line.m_subLines) collect(*sub);
     };
     for (const CLineItem* line : *lines) collect(*line);
-    EXPECT_EQ(rows, (std::vector<std::string>{"1.0 KS-2024 x1 kind 1", "2.0 KC-6 x1 kind 1", "2.1 KL-8F x1 kind 4",
-                                              "3.0 KA-200 x1 kind 1"}));
+    // The switch's add-on brings its default: the extension under the switch.
+    EXPECT_EQ(rows, (std::vector<std::string>{"1.0 KS-2024 x1 kind 1", "1.1 KV-EXT1 x1 kind 12", "2.0 KC-6 x1 kind 1",
+                                              "2.1 KL-8F x1 kind 4", "3.0 KA-200 x1 kind 1"}));
     ASSERT_EQ(lines->GetSize(), 3);
     EXPECT_EQ((*lines)[1]->m_subLines[0]->GetSourceOwner(true), set->FindEquipmentById(3, true));
 
+    // The add-on state follows the selections: on for the switch with its default, off elsewhere.
     for (size_t i = 0; i < items.size(); ++i) {
         const State now = state(*items[i]);
+        const bool selected = i == 0;
         EXPECT_EQ(now.flags & ~0x3000000u, before[i].flags & ~0x3000000u) << i;
-        EXPECT_EQ(now.flags & 0x3000000u, 0u) << i;  // no selections: the automatic state is off
+        EXPECT_EQ(now.flags & 0x3000000u, selected ? 0x1000000u : 0u) << i;
         EXPECT_EQ(now.status, before[i].status) << i;
         EXPECT_EQ(now.partLines, before[i].partLines) << i;
-        EXPECT_EQ(now.selections, before[i].selections) << i;
+        EXPECT_EQ(now.selections, before[i].selections + (selected ? 1 : 0)) << i;
         EXPECT_EQ(now.plugins, before[i].plugins) << i;
     }
     EXPECT_EQ(set->m_miscParts.GetSize(), miscParts);

@@ -704,12 +704,13 @@ TEST_F(LineBuilderTest, SparesAndTheQuotesOwnMiscParts) {
     declined->m_dwFlags = 0;  // no item: status 2, no line
     m_set->m_spares.Add(declined);
     CreateMiscPart(kPartMemberC, 1, m_design->m_miscParts, 0)->m_dwFlags = 0;
+    CreateMiscPart(kPartMemberA, 1, m_set->m_miscParts, 0)->m_dwFlags = 1;  // no line; keeps the spare's part in use
     EXPECT_EQ(Built(), "MEM-C 1 | MEM-A 2/10");
     EXPECT_EQ(m_set->m_builtLines[1]->m_nKind, LINEKIND_SPARE);
     // Only the master site's design set quotes the header's misc parts; unmerged mode has no spares.
     m_design->m_nSiteId = 2;
     EXPECT_EQ(Built(), "MEM-A 2/10");
-    EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "");
+    EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "MEM-A 1");
 }
 
 TEST_F(LineBuilderTest, TheSubPartRulesBuildOneItemIntoTheirList) {
