@@ -66,26 +66,30 @@ std::vector<std::vector<std::string>> Rows(const std::string& out) {
 }
 
 TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
-    const ProgramResult run = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "quote"});
+    // A copy of its own: the document opens the project exclusively.
+    testsupport::TempDir folder;
+    const std::string project = folder.CopyIn(kSample + "/projects/sample.qzf");
+    const ProgramResult run = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "quote"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     std::vector<std::vector<std::string>> rows = Rows(run.out);
     ASSERT_GE(rows.size(), 3u) << run.out;
-    // The engine's text opens with its header row.
+    // The engine's text opens with its header row; top lines are numbered 1.0, 2.0 ...;
+    // their sub-lines n.1, n.2 ... follow them.
     EXPECT_EQ(rows[0][0], "Line#");
     rows.erase(rows.begin());
     double sum = 0;
     int top = 0;
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
         ASSERT_EQ(rows[i].size(), 6u) << run.out;
-        // Top lines count up; a sub-line (the chassis's card) carries its top line's number.
         const std::string& number = rows[i][0];
-        if (number.size() > 2 && number.ends_with(".0") && number.find('.') == number.size() - 2)
+        if (number.size() > 2 && number.substr(number.size() - 2) == ".0")
             EXPECT_EQ(number, std::to_string(++top) + ".0");
         else
             EXPECT_EQ(number.rfind(std::to_string(top) + ".", 0), 0u) << number;
         sum += Amount(rows[i][5]);
     }
+    EXPECT_GE(top, 3);
     EXPECT_NE(run.out.find("KS-2024\tKS-2024"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("$1,495.00"), std::string::npos) << run.out;  // the sample list's price
     const std::vector<std::string>& total = rows.back();
@@ -94,7 +98,7 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     EXPECT_NEAR(Amount(total[5]), sum, 0.005);
 
     // show, then quote, in that order.
-    const ProgramResult both = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "show", "quote"});
+    const ProgramResult both = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "show", "quote"});
     EXPECT_EQ(both.status, 0) << both.err;
     const size_t site = both.out.find("site 1: Main office");
     const size_t first = both.out.find("Line#\t");
