@@ -1063,3 +1063,24 @@ TEST_F(SampleRules, TheAccessSwitchRulesRelabelAndDisableTheUplinks) {
     EXPECT_FALSE(small->FindPort(25, true)->m_bEnabled);
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
+
+// The chassis's FORREV pair keeps "Redundant power" and "Supply units" in step.
+TEST_F(SampleRules, TheChassisKeepsRedundantPowerAndItsSupplyUnitsInStep) {
+    CEquipment* chassis = AddValidated(kChassis);
+    ASSERT_NE(chassis, nullptr);
+    EXPECT_EQ(chassis->GetPropertyText(6, false), L"1");
+    EXPECT_EQ(Commit(chassis, 5, L"1"), 1);
+    EXPECT_EQ(chassis->GetPropertyText(5, false), L"TRUE");
+    EXPECT_EQ(chassis->GetPropertyText(6, true), L"2");
+    EXPECT_EQ(Commit(chassis, 5, L"2"), 1);
+    EXPECT_EQ(chassis->GetPropertyText(6, true), L"1");
+
+    // In reverse the effects are the conditions: two units turn redundant power on.
+    chassis->FindProperty(6)->SetValue(L"2", true);
+    EXPECT_EQ(m_set->ApplyPropertyToFromObjectRules(chassis, 2), 1);
+    EXPECT_EQ(chassis->GetPropertyText(5, false), L"TRUE");
+    chassis->FindProperty(6)->SetValue(L"1", true);
+    EXPECT_EQ(m_set->ApplyPropertyToFromObjectRules(chassis, 2), 1);
+    EXPECT_EQ(chassis->GetPropertyText(5, false), L"FALSE");
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
