@@ -1084,3 +1084,33 @@ TEST_F(SampleRules, TheChassisKeepsRedundantPowerAndItsSupplyUnitsInStep) {
     EXPECT_EQ(chassis->GetPropertyText(5, false), L"FALSE");
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
+
+// The chassis's child-object rule makes as many fan trays as its "Fan trays" count.
+TEST_F(SampleRules, TheChassisFanTraysFollowTheirCount) {
+    constexpr int32_t kFanTray = 0x20000E;
+    CEquipment* chassis = AddValidated(kChassis);
+    ASSERT_NE(chassis, nullptr);
+    auto trays = [&] {
+        int count = 0;
+        for (const CEquipment* plugin : chassis->m_plugins) count += plugin->m_nProductId == kFanTray ? 1 : 0;
+        return count;
+    };
+    auto setCount = [&](const wchar_t* count) {
+        CProperty* property = chassis->FindProperty(7);
+        EXPECT_NE(property, nullptr);
+        if (property == nullptr) return;
+        property->SetValue(count, false);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", chassis, property, nullptr);
+    };
+    EXPECT_EQ(trays(), 0);
+    setCount(L"2");
+    EXPECT_EQ(trays(), 2);
+    EXPECT_EQ(chassis->m_plugins.GetSize(), 2);
+    const CEquipment* first = chassis->m_plugins[0];
+    setCount(L"1");
+    ASSERT_EQ(trays(), 1);
+    EXPECT_EQ(chassis->m_plugins[0], first);  // the kept one is reused
+    setCount(L"0");
+    EXPECT_EQ(trays(), 0);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
