@@ -1114,3 +1114,26 @@ TEST_F(SampleRules, TheChassisFanTraysFollowTheirCount) {
     EXPECT_EQ(trays(), 0);
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
+
+// The chassis's sub-parts: one more supply of the chosen kind and one more cord per
+// supply unit beyond the first (the first come with the supply option and the accessory).
+TEST_F(SampleRules, TheChassisSupplyUnitsBringTheirSuppliesAndCords) {
+    constexpr int32_t kSupply150 = 0x200050, kSupply400 = 0x200051, kCord = 0x200072;
+    CEquipment* chassis = AddValidated(kChassis);
+    ASSERT_NE(chassis, nullptr);
+    auto subParts = [&] {
+        std::vector<std::pair<int32_t, double>> lines;
+        for (const CEquipmentPart* line : chassis->m_partLines)
+            if (line->m_nSource == 3) lines.emplace_back(line->m_nPartId, line->m_fQuantity);
+        return lines;
+    };
+    using Lines = std::vector<std::pair<int32_t, double>>;
+    EXPECT_EQ(subParts(), Lines{});
+    EXPECT_EQ(Commit(chassis, 5, L"1"), 1);  // redundant power: two units
+    EXPECT_EQ(subParts(), (Lines{{kSupply150, 1.0}, {kCord, 1.0}}));
+    EXPECT_EQ(Commit(chassis, 1, L"2"), 1);  // the AC 400 W supply
+    EXPECT_EQ(subParts(), (Lines{{kSupply400, 1.0}, {kCord, 1.0}}));
+    EXPECT_EQ(Commit(chassis, 5, L"2"), 1);
+    EXPECT_EQ(subParts(), Lines{});
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
