@@ -311,7 +311,10 @@ void CDiscoverySupport::TryProperties(CDiscoveryItem& workItem, int index) {
     const CString savedCode = property->m_strCode;
     const int32_t target = property->m_nUseBitField;
     bool tried = false;
-    // One value: true when the trial of this item is over.
+    bool coveredNow = false;
+    // One value; true when the trial of this value list is over: w is covered
+    // (kept as found) or the budget is spent (later values would only be set
+    // and applied, never evaluated).
     auto tryValue = [&](const CString& text, bool byCode, bool unchanged) {
         tried = true;
         if (!unchanged) {
@@ -323,7 +326,8 @@ void CDiscoverySupport::TryProperties(CDiscoveryItem& workItem, int index) {
             }
         }
         TryProperties(workItem, index + 1);
-        return covered() || spent();
+        coveredNow = covered();
+        return coveredNow || spent();
     };
     if (property->IsList()) {
         std::vector<int32_t> codes;
@@ -353,6 +357,7 @@ void CDiscoverySupport::TryProperties(CDiscoveryItem& workItem, int index) {
         TryProperties(workItem, index + 1);
         return;
     }
+    if (coveredNow) return;
     if (!tried) {
         TryProperties(workItem, index + 1);
         return;

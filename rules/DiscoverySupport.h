@@ -89,10 +89,11 @@ public:
     // Makes the temporary site's design set (a test gives a scripted one).
     CSiteDesignSet* (*m_makeDesignSet)(CSite* owner) = nullptr;
 
-private:
-    int32_t IndentLevel(const CString& line);
     CEquipment* m_pCurrent = nullptr;  // the instance of the level searched
     CEquipment* m_pTop = nullptr;      // the top-level instance
+
+private:
+    int32_t IndentLevel(const CString& line);
 };
 
 // The trimmed columns of a row, consecutive separators counting as one; first
