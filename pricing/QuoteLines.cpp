@@ -256,6 +256,9 @@ void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
     if (!site || !site->m_pDesignSet) return;
     CTypedPtrArray<CLineItem>& quoteLines = site->m_pDesignSet->m_quoteLines;
     quoteLines.RemoveAll();
+    // Each part's shares are sought from the first priced line on.
+    m_priceIndex.cursors.clear();
+    m_costIndex.cursors.clear();
     const uint32_t mergeMode = GetMergeMode();
     if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
         for (CLineItem* line : *built) {

@@ -8,7 +8,6 @@
 
 #include "catalog/Part.h"
 #include "foundation/AppState.h"
-#include "project/SiteDesignSet.h"
 #include "foundation/Support.h"
 #include "foundation/Tolerance.h"
 #include "platform/ui/AfxWnd.h"
@@ -19,6 +18,7 @@
 #include "pricing/PriceList.h"
 #include "pricing/QuoteSites.h"
 #include "project/Equipment.h"
+#include "project/SiteDesignSet.h"
 
 namespace {
 
@@ -73,6 +73,11 @@ void CDesignEffort::PriceQuote(uint32_t) {
     const int siteCount = sites ? sites->GetSize() : 0;
     std::unique_ptr<CWaitCursor> siteWait;
     if (siteCount > kWaitCursorSites) siteWait = std::make_unique<CWaitCursor>();
+    // The lines of the last pricing point into the engine's details, which the
+    // sync may delete while its box is up; a nested request finds no such line.
+    DeleteQuoteLists();
+    for (int s = 0; s < siteCount; ++s)
+        if (CSiteDesignSet* set = (*sites)[s]->m_pDesignSet.get()) set->m_quoteLines.RemoveAll();
     // 1. The engine's lists follow the quote's.
     if (engine) engine->SyncPriceLists(m_priceListIds);
     m_priceLines.RemoveAll();
@@ -156,8 +161,6 @@ void CDesignEffort::PriceQuote(uint32_t) {
     // 8.
     ApplyQuoteDiscounts();
     // 9. Each site's own list from the priced amounts.
-    m_priceIndex.cursors.clear();
-    m_costIndex.cursors.clear();
     for (int s = 0; s < siteCount; ++s) BuildSiteLines((*sites)[s], m_nSitesWithLines > 1);
     // 10.
     m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;

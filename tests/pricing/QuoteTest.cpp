@@ -36,6 +36,7 @@ namespace {
 constexpr int32_t kListUsd = 2097153;
 constexpr int32_t kListEur = 2097154;
 constexpr int32_t kMissingList = 2097155;
+constexpr int32_t kOtherMissingList = 2097156;
 constexpr int32_t kPartA = 2097301;  // 100 USD, 80 EUR
 constexpr int32_t kPartB = 2097302;  // 50 USD, 40 EUR
 constexpr int32_t kPartC = 2097303;  // 20 USD
@@ -297,6 +298,23 @@ TEST_F(QuoteTest, ANestedRequestDuringAPricingsBoxTakesTheListAsItStands) {
     EXPECT_EQ(PartLines(lines).size(), 2u);
     EXPECT_NEAR(TotalLine(lines)->GetNetExtendedPrice(false), 150, 1e-9);
     EXPECT_EQ(m_design->m_nLineChangeCount, 1);
+
+    // Again after the list that priced the lines is dropped: the nested
+    // request finds no line of the old details to paint.
+    m_design->m_priceListIds = {kOtherMissingList};
+    m_design->m_nLineChangeCount = -m_design->m_nLineChangeCount;
+    size_t painted = 99;
+    const MessageBoxHandler recorder = SetMessageBoxHandler([&](const MessageBoxRequest& box) {
+        CTypedPtrArray<CLineItem>* shown = m_design->GetLineItems(QUOTELINES_QUOTE | QUOTELINES_PART_LIST);
+        painted = 0;
+        for (const CLineItem* line : *shown) painted += line->GetColumnText(9, 840, 0, 0).IsEmpty() ? 0 : 1;
+        return DefaultMessageBoxAnswer(box.style);
+    });
+    CTypedPtrArray<CLineItem>& unpriced = Quote();
+    SetMessageBoxHandler(recorder);
+    EXPECT_EQ(painted, 0u);
+    ASSERT_EQ(PartLines(unpriced).size(), 2u);
+    EXPECT_TRUE(PartLines(unpriced)[0]->m_dwFlags & LINEFLAG_NO_PRICE_DATA);
 }
 
 TEST_F(QuoteTest, DiscountsAdjustmentsAndShippingReachTheGrandTotal) {
