@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "../catalog/StoreTestUtil.h"
 #include "catalog/CatalogItem.h"
@@ -22,6 +23,8 @@
 #include "project/VoklaDoc.h"
 #include "rules/DiscoverySupport.h"
 #include "support/CatalogFixture.h"
+#include "support/NetTestServers.h"
+#include "ui/AddItemDlg.h"
 #include "support/Support.h"
 #include "support/TestDesignSet.h"
 
@@ -199,6 +202,38 @@ TEST_F(DiscoveryBuildTest, ATargetWithoutFreeIdsTakesNothing) {
     EXPECT_EQ(support.Apply(m_set), nullptr);
     boxes.Take();
     EXPECT_EQ(m_set->m_equipment.GetSize(), 0);
+}
+
+TEST_F(DiscoveryBuildTest, ACancelWhileTheBaseProductIsFetchedPassesAndRestoresEverything) {
+    // The parts, their index and the tree come from the sample; the product's data file never arrives.
+    ASSERT_TRUE(testsupport::LoadPartBlock(*m_store, kSample + "/cache/part/part_2000xx.mod"));
+    ASSERT_NE(m_store->FindPartByNumber(L"KC-6", 0, false, false), 0);
+    {
+        MessageBoxRecorder boxes;
+        LoadProductCatalog(nullptr);
+        ASSERT_EQ(boxes.Count(), 0u);
+    }
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n<?xml";
+    testsupport::RawResponder silent(head, true);
+    storetest::CopyText(theApp.m_szCacheUrl, 256, "http://127.0.0.1:" + std::to_string(silent.Port()));
+    MessageBoxRecorder boxes;
+    bool cancelled = false;
+    std::thread worker([&] {
+        CDiscoverySupport support;
+        try {
+            support.Build(L"KC-6\t2\r\nKL-8F\t4\r\n", false, nullptr);
+        } catch (const CLoaderCancelled&) {
+            cancelled = true;
+        }
+    });
+    const bool taken = silent.WaitTaken();
+    theApp.m_bCancelLoad = true;
+    worker.join();
+    theApp.m_bCancelLoad = false;
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(boxes.Count(), 0u);
+    ExpectSwitchesRestored();
 }
 
 TEST_F(DiscoveryBuildTest, TwoBuildsInARowRunClean) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../catalog/StoreTestUtil.h"
+#include "catalog/CatalogItem.h"
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductFlags.h"
@@ -47,6 +48,36 @@ constexpr int32_t kWideCount = 30;   // VALUEMAX 48 without the lowering flag
 
 const std::string kSample = HALCYRIN_SAMPLE_DATA;
 
+// The quote lines follow an instance's settings: its own part, the card its
+// list selects, the optics its counts give, and the extra lines.
+void ScriptLines(const CSiteDesignSet& set, const std::vector<std::pair<int32_t, double>>& extra,
+                 CTypedPtrArray<CLineItem>& lines) {
+    auto line = [&](int32_t part, double quantity) {
+        if (part == 0 || quantity <= 0) return;
+        auto* added = new CLineItem();
+        added->m_nPartId = part;
+        added->m_strPartNumber = FormatString(L"P%d", part);
+        added->m_fQuantity = quantity;
+        lines.Add(added);
+    };
+    for (CEquipment* item : set.m_equipment) {
+        line(item->m_nPartId, 1);
+        for (const int32_t id : {kOpticsLow, kOpticsHigh})
+            if (CProperty* count = item->FindProperty(id)) line(kOptic, std::wcstod(count->m_strValue.GetString(), nullptr));
+        if (CProperty* list = item->FindProperty(kCardList))
+            line(list->m_strCode == L"1" ? kCardA : list->m_strCode == L"2" ? kCardB : 0, 1);
+        for (const auto& [part, quantity] : extra) line(part, quantity);
+    }
+}
+
+// The temporary site of a build gets a design set with the scripted lines.
+CSiteDesignSet* MakeScriptedSet(CSite* owner) {
+    auto* set = new CTestDesignSet(owner);
+    set->m_buildLines = [set](CTypedPtrArray<CLineItem>& lines) { ScriptLines(*set, {}, lines); };
+    set->m_applyPropertyChange = [](CEquipment*, CProperty*, uint32_t) { return 1; };
+    return set;
+}
+
 // Counts the evaluations as a spy.
 class CountingSupport : public CDiscoverySupport {
 public:
@@ -68,17 +99,7 @@ protected:
         site->m_nSiteId = 1;
         UseSite(site);
         // The lines follow the settings: the chassis, the selected card, the counted optics.
-        m_set->m_buildLines = [this](CTypedPtrArray<CLineItem>& lines) {
-            for (CEquipment* item : m_set->m_equipment) {
-                Line(lines, item->m_nPartId, 1);
-                for (const int32_t id : {kOpticsLow, kOpticsHigh})
-                    if (CProperty* count = item->FindProperty(id))
-                        Line(lines, kOptic, std::wcstod(count->m_strValue.GetString(), nullptr));
-                if (CProperty* list = item->FindProperty(kCardList))
-                    Line(lines, list->m_strCode == L"1" ? kCardA : list->m_strCode == L"2" ? kCardB : 0, 1);
-                for (const auto& [part, quantity] : m_extraLines) Line(lines, part, quantity);
-            }
-        };
+        m_set->m_buildLines = [this](CTypedPtrArray<CLineItem>& lines) { ScriptLines(*m_set, m_extraLines, lines); };
         m_set->m_applyPropertyChange = [this](CEquipment*, CProperty* property, uint32_t) {
             m_applied.push_back({property->m_nPropertyId, property->m_strValue.ToUtf8(), property->m_strCode.ToUtf8()});
             return m_refuse ? -1 : 1;
@@ -89,14 +110,6 @@ protected:
         theApp.m_ruleLogic.SetContext(nullptr);
         CloseDocument();
         SiteFixture::TearDown();
-    }
-    static void Line(CTypedPtrArray<CLineItem>& lines, int32_t part, double quantity) {
-        if (part == 0 || quantity <= 0) return;
-        auto* line = new CLineItem();
-        line->m_nPartId = part;
-        line->m_strPartNumber = FormatString(L"P%d", part);
-        line->m_fQuantity = quantity;
-        lines.Add(line);
     }
     static CProperty* Property(CProduct& product, int32_t id, int32_t type, int32_t part = 0) {
         auto* property = new CProperty;
@@ -327,6 +340,48 @@ TEST_F(DiscoverySearchTest, ARowNothingMakesIsLeftOverAndSurplusRowsAreAdded) {
     // The chassis line nobody asked for comes back as a surplus row.
     const int32_t surplus = DISCOVERY_SURPLUS;
     EXPECT_NE(FindDiscoveryItem(rows, kChassisPart, &surplus), nullptr);
+}
+
+TEST_F(DiscoverySearchTest, WithAProductGivenTheListMustCoverItWhole) {
+    // The tree links the chassis part number to the product made here.
+    auto* link = new CCatalogItem;
+    link->m_nItemId = 0x200001;
+    link->m_nType = CATALOGITEM_PRODUCT;
+    link->m_nLinkId = kProduct;
+    link->m_nModelVer = 1;
+    link->m_strSearchText = L"KC-6";
+    m_store->m_catalogRoots.Add(link);
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        bool built;
+    };
+    const Case cases[] = {
+        {"the clean list", L"KC-6,1\r\nKL-24T,1\r\nKT-SX,6\r\n", true},
+        {"a part no property makes", L"KC-6,1\r\nKL-24T,1\r\nKR-310,1\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::MessageBoxRecorder boxes;
+        CDiscoverySupport support;
+        support.m_makeDesignSet = &MakeScriptedSet;
+        EXPECT_EQ(support.Build(CString(c.text), true, m_product), c.built);
+        boxes.Take();
+        ASSERT_NE(support.m_pBuilt, nullptr);
+        EXPECT_EQ(support.m_nPartColumn, 1);
+        EXPECT_EQ(support.m_nQuantityColumn, 2);
+        if (c.built) {
+            EXPECT_NEAR(support.m_fBestCoverage, 1, 1e-7);
+            EXPECT_EQ(support.m_pBuilt->FindProperty(kCardList)->m_strCode.ToUtf8(), "2");
+        }
+    }
+    // A hit of another product counts as none.
+    link->m_nLinkId = 2097158;
+    testsupport::MessageBoxRecorder boxes;
+    CDiscoverySupport support;
+    EXPECT_FALSE(support.Build(L"KC-6,1\r\n", false, m_product));
+    EXPECT_EQ(boxes.TakeOne().style, uint32_t(MB_ICONINFORMATION));
+    EXPECT_EQ(support.m_pBuilt, nullptr);
 }
 
 // ---- relevant properties ----
