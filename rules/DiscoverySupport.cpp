@@ -8,7 +8,7 @@
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
 #include "catalog/SystemPropertyId.h"
-#include "control/HalcyrinApp.h"
+#include "foundation/AppState.h"
 #include "foundation/Tolerance.h"
 #include "platform/base/MessageBox.h"
 #include "project/Equipment.h"
