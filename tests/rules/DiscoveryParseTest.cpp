@@ -232,6 +232,21 @@ TEST_F(DiscoveryParseTest, OutlineNumbersNestAndAreNeverTheQuantity) {
     EXPECT_EQ(support.m_nQuantityColumn, 3);
 }
 
+TEST_F(DiscoveryParseTest, SeparatorsAndNumberingGiveTheSameRows) {
+    const std::vector<Row> expected = {{"KC-6", 2, 0}, {"KL-8F", 2, 1}, {"KT-SX", 8, 2}, {"KP-AC400", 2, 0}};
+    const wchar_t* texts[] = {
+        L"KC-6\t2\r\n\tKL-8F\t2\r\n\t\tKT-SX\t8\r\nKP-AC400\t2\r\n",
+        L"KC-6,2\r\n KL-8F,2\r\n  KT-SX,8\r\nKP-AC400,2\r\n",
+        L"KC-6,\t2\r\n\tKL-8F,\t2\r\n\t\tKT-SX,\t8\r\nKP-AC400,\t2\r\n",
+        L"1.\tKC-6\t2\r\n1.1.\tKL-8F\t2\r\n1.1.1.\tKT-SX\t8\r\n2.\tKP-AC400\t2\r\n",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(CString(text).ToUtf8());
+        CDiscoverySupport support;
+        EXPECT_EQ(Parse(support, CString(text)), expected);
+    }
+}
+
 TEST_F(DiscoveryParseTest, RowsOfTheEdgeCases) {
     const std::string longNumber(33, 'K');
     struct Case {

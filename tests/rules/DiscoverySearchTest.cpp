@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../catalog/StoreTestUtil.h"
@@ -25,7 +26,10 @@
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "rules/DiscoverySupport.h"
+#include "catalog/ProductSubPart.h"
+#include "rules/ForwardOnlyRule.h"
 #include "rules/InterPropertyRule.h"
+#include "rules/ProductSubPartRule.h"
 #include "rules/RuleLogic.h"
 #include "support/CatalogFixture.h"
 #include "support/Support.h"
@@ -411,6 +415,51 @@ TEST_F(DiscoverySearchTest, PartSelectingRulesMatchTheWholeId) {
     // The count 21 is steered by rule 2, whose condition brings in the list.
     EXPECT_EQ(optic.m_relevantProperties, (std::vector<int32_t>{kCardList, kOpticsLow, kOpticsHigh}));
     (void)item;
+}
+
+TEST_F(DiscoverySearchTest, EveryLinkKindBringsItsProperties) {
+    // The count 30 makes the part directly; the rules below link the others.
+    m_product->FindProperty(kWideCount)->m_qwFilters = 0x4;
+    auto* subPart = new CProductSubPart;
+    subPart->m_nPartId = kCopper;
+    auto* subRule = new CProductSubPartRule;
+    subRule->m_nRuleId = 1;
+    subRule->m_nPartId = kCopper;
+    subRule->m_strCondition = L"$PROP40$=1";
+    subRule->m_strEffect = L"$PROP41$";
+    subPart->m_rules.Add(subRule);
+    m_product->m_subParts.Add(subPart);
+    for (const auto& [bits, base, condition] :
+         {std::tuple{0x2000u, kCopper, L"$PROP42$=2"}, std::tuple{0u, kCopper, L"$PROP45$=1"},
+          std::tuple{0x2000u, kOptic, L"$PROP45$=1"}}) {
+        auto* forward = new CForwardOnlyRule;
+        forward->m_nRuleId = m_product->m_forwardRules.GetSize() + 1;
+        forward->m_dwBitField = bits;
+        forward->m_nBasePart = base;
+        forward->m_strCondition = condition;
+        m_product->m_forwardRules.Add(forward);
+    }
+    for (const auto& [effect, condition] : {std::pair{L"$PROP42$=3", L"$PROP44$=TRUE"},      // a clause start
+                                            std::pair{L"$FILTER$=0x4", L"$PROP43$=1"},       // the count's filter
+                                            std::pair{L"$PROP5$=$PROP42$", L"$PROP45$=1"}}) {  // not at a start
+        auto* rule = new CInterPropertyRule;
+        rule->m_nRuleId = m_product->m_interPropertyRules.GetSize() + 1;
+        rule->m_strEffect = effect;
+        rule->m_strCondition = condition;
+        m_product->m_interPropertyRules.Add(rule);
+    }
+    CEquipment* item = AddInstance();
+    for (int32_t id = 40; id <= 45; ++id) {
+        auto* property = new CProperty;
+        property->m_nPropertyId = id;
+        property->m_nDataType = id == 41 || id == 44 ? PROPTYPE_BOOLEAN : PROPTYPE_LIST;
+        property->m_dwFlags2 = 0;
+        item->m_properties.Add(property);
+    }
+    CDiscoveryItem copper;
+    copper.m_nPartId = kCopper;
+    m_support.CollectRelevantProperties(copper);
+    EXPECT_EQ(copper.m_relevantProperties, (std::vector<int32_t>{kWideCount, 40, 41, 42, 43, 44}));
 }
 
 TEST_F(DiscoverySearchTest, ReferencesFiltersAndClauses) {
