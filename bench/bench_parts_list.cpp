@@ -17,6 +17,7 @@
 #include "catalog/Part.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
+#include "catalog/ProductSubPart.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
 #include "platform/base/String.h"
@@ -26,6 +27,7 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/DiscoverySupport.h"
+#include "rules/ProductSubPartRule.h"
 #include "rules/RuleLogic.h"
 
 namespace {
@@ -37,7 +39,8 @@ constexpr int kSizes[] = {4, 8, 16, 32};
 
 int32_t PartOf(int row, int option) { return kFirstPart + row * kOptions + option; }
 
-// A product with one list per row; option k of list i names part (i, k).
+// A product with one list per row; option k of list i names part (i, k),
+// which a sub-part rule makes a part line while the option is chosen.
 CProduct* MakeProduct(CProductSpecSet& store, int32_t productId, int rows) {
     auto* product = new CProduct();
     product->m_nProductId = productId;
@@ -61,6 +64,17 @@ CProduct* MakeProduct(CProductSpecSet& store, int32_t productId, int rows) {
             part->m_nPartId = PartOf(i, k);
             part->m_strPartNumber = FormatString(L"BP-%d-%d", i, k);
             store.m_parts.Add(part);
+            // The option's part becomes a part line of the item while it is chosen.
+            auto* subPart = new CProductSubPart();
+            subPart->m_nPartId = PartOf(i, k);
+            subPart->m_fQtyDef = 0;
+            auto* rule = new CProductSubPartRule();
+            rule->m_nRuleId = i * kOptions + k + 1;
+            rule->m_nPartId = subPart->m_nPartId;
+            rule->m_strCondition = FormatString(L"$PROPC%d$=%d", 10 + i, k + 1);
+            rule->m_strEffect = L"1";
+            subPart->m_rules.Add(rule);
+            product->m_subParts.Add(subPart);
         }
         list->m_options = std::move(options);
         product->m_properties.Add(list);
@@ -72,6 +86,7 @@ CProduct* MakeProduct(CProductSpecSet& store, int32_t productId, int rows) {
 
 struct Figures {
     int evaluations = 0;
+    double coverage = 0;
     double searchNs = 0;
     double stepNs = 0;
 };
@@ -99,6 +114,7 @@ Figures Measure(CProductSpecSet& store, int rows) {
         support.Search(item, nullptr, support.m_root.m_children, 1, 1.0);
         searches.push_back(Seconds(start) * 1e9);
         figures.evaluations = support.m_nEvaluations;
+        figures.coverage = support.m_fBestCoverage;
         // One step: a list changed and applied, then the lines.
         CProperty* first = item->FindProperty(10);
         int turn = 0;
@@ -135,6 +151,7 @@ void BM_PartsListSearch(benchmark::State& state) {
     for (size_t i = 0; i < figures.size(); ++i) {
         const std::string size = std::to_string(kSizes[i]);
         state.counters["evaluations_" + size] = figures[i].evaluations;
+        state.counters["coverage_" + size] = figures[i].coverage;
         state.counters["steps_" + size] = figures[i].searchNs / figures[i].stepNs;
     }
     const double perRowSmall = figures.front().searchNs / figures.front().stepNs / kSizes[0];
