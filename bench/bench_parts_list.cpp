@@ -71,7 +71,7 @@ CProduct* MakeProduct(CProductSpecSet& store, int32_t productId, int rows) {
             auto* rule = new CProductSubPartRule();
             rule->m_nRuleId = i * kOptions + k + 1;
             rule->m_nPartId = subPart->m_nPartId;
-            rule->m_strCondition = FormatString(L"$PROPC%d$=%d", 10 + i, k + 1);
+            rule->m_strCondition = FormatString(L"$PROP%d$=\"Option %d\"", 10 + i, k + 1);
             rule->m_strEffect = L"1";
             subPart->m_rules.Add(rule);
             product->m_subParts.Add(subPart);
