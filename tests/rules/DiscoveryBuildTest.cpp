@@ -22,6 +22,7 @@
 #include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "rules/DiscoverySupport.h"
+#include "rules/ForwardOnlyRule.h"
 #include "support/CatalogFixture.h"
 #include "support/NetTestServers.h"
 #include "ui/AddItemDlg.h"
@@ -233,6 +234,22 @@ TEST_F(DiscoveryBuildTest, ACancelWhileTheBaseProductIsFetchedPassesAndRestoresE
     EXPECT_TRUE(taken);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(boxes.Count(), 0u);
+    ExpectSwitchesRestored();
+}
+
+TEST_F(DiscoveryBuildTest, ADiscoveryMacroAddsTheBuiltProduct) {
+    CForwardOnlyRule rule;
+    rule.m_nRuleId = 1;
+    rule.m_strCondition = L"$TRUE$";
+    rule.m_dwFlags = FORWARDFLAG_MACRO;
+    rule.m_nPluginId = 0x4;
+    rule.m_strInitConfig = L"KC-6\t1\r\nKL-8F\t1\r\n";
+    MessageBoxRecorder boxes;
+    CPoint position;
+    m_set->RunMacroRule(rule, nullptr, m_set->TopLevelIds(), position);
+    boxes.Take();
+    ASSERT_EQ(m_set->m_equipment.GetSize(), 1);
+    EXPECT_EQ(m_set->m_equipment[0]->m_nProductId, kChassis);
     ExpectSwitchesRestored();
 }
 
