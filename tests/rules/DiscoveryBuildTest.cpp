@@ -176,6 +176,15 @@ TEST_F(DiscoveryBuildTest, ThePasteFindsTheBaseProductAndBuildsOnItsOwnSite) {
     EXPECT_TRUE(support.m_pSite->m_dwFlags & SITEFLAG_NO_NOTIFICATIONS);
     EXPECT_EQ(support.m_pDesignSet->m_nCheckLock, 0);  // the advisor counter is back
     EXPECT_EQ(m_set->m_equipment.GetSize(), 0);
+    // The chassis line covers the product row; rows of bad quantities take nothing.
+    const CTypedPtrArray<CDiscoveryItem>& rows = support.m_root.m_children;
+    ASSERT_GE(rows.GetSize(), 8);
+    EXPECT_EQ(rows[0]->m_nStatus, DISCOVERY_PRODUCED);
+    EXPECT_TRUE(rows[0]->m_bProductRow);
+    for (int i : {4, 5, 6}) {
+        EXPECT_EQ(rows[i]->m_fQuantity, 0) << rows[i]->m_strPartNumber.ToUtf8();
+        EXPECT_EQ(rows[i]->m_nStatus, DISCOVERY_LEFT_OVER) << rows[i]->m_strPartNumber.ToUtf8();
+    }
     // Every row ends with a status; unknown parts stay open and are not added.
     for (const CDiscoveryItem* row : support.m_root.m_children)
         if (row->m_nPartId == 0) {
