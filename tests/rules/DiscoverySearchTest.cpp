@@ -228,6 +228,32 @@ TEST_F(DiscoverySearchTest, CoverageAndSurplusFollowTheLines) {
     }
 }
 
+TEST_F(DiscoverySearchTest, EqualCoverageIsWonByLessSurplusAndATieKeepsTheFirst) {
+    CEquipment* item = AddInstance();
+    item->m_nPartId = 0;
+    item->FindProperty(kCardList)->SetValue(L"1", true, 0, item);
+    CTypedPtrArray<CDiscoveryItem> rows;
+    Row(kCardA, 1, &rows);
+    m_extraLines = {{kCord, 2}};
+    m_support.Evaluate(rows, nullptr, false);
+    EXPECT_NEAR(m_support.m_fBestSurplus, 2, 1e-9);
+    const CEquipment* first = m_support.m_pBestCopy.get();
+    ASSERT_NE(first, nullptr);
+    m_extraLines = {{kCord, 1}};
+    m_support.Evaluate(rows, nullptr, false);
+    EXPECT_NEAR(m_support.m_fBestSurplus, 1, 1e-9);
+    const CEquipment* second = m_support.m_pBestCopy.get();
+    EXPECT_NE(second, first);
+    // The same scores again: the earlier configuration stays.
+    m_support.Evaluate(rows, nullptr, false);
+    EXPECT_EQ(m_support.m_pBestCopy.get(), second);
+    // More surplus never wins at equal coverage.
+    m_extraLines = {{kCord, 3}};
+    m_support.Evaluate(rows, nullptr, false);
+    EXPECT_EQ(m_support.m_pBestCopy.get(), second);
+    EXPECT_NEAR(m_support.m_fBestSurplus, 1, 1e-9);
+}
+
 TEST_F(DiscoverySearchTest, AnUnmatchedProductRowScoresNothing) {
     CEquipment* item = AddInstance();
     item->m_nPartId = 0;  // the chassis makes no line of its own
