@@ -5,9 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
-#include "BenchTiming.h"
+#include "BenchRatio.h"
 #include "catalog/Product.h"
 #include "catalog/Property.h"
 #include "control/HalcyrinApp.h"
@@ -88,20 +86,8 @@ void BM_ValidateAgainstRules(benchmark::State& state) {
             sink += logic.RunRule(rule->m_strCondition, rule->m_strEffect, item, rule->m_nRuleId) ? 1 : 0;
     };
 
-    validate();  // first use
-    rulesOnly();
-    for (auto _ : state) {
-        validate();
-        benchmark::DoNotOptimize(sink);
-    }
-
-    constexpr int kCalls = 2000;
-    const double pipeline = NanosecondsPerCall(validate, kCalls);
-    const double rules = NanosecondsPerCall(rulesOnly, kCalls);
+    MeasureAgainst(state, validate, rulesOnly, "validate_ns", "rules_ns", "ratio_vs_rules");
     benchmark::DoNotOptimize(sink);
-    state.counters["validate_ns"] = pipeline;
-    state.counters["rules_ns"] = rules;
-    state.counters["ratio_vs_rules"] = pipeline / rules;
 }
 
 }  // namespace

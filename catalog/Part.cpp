@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/PartStatus.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NameTables.h"
@@ -110,7 +111,7 @@ void CPart::ResetFields() {
     m_strCustom1.Empty();
     m_strCustom2.Empty();
     m_strCustom3.Empty();
-    m_nPartStatus = 1;
+    m_nPartStatus = PARTSTATUS_NOT_FOR_SALE;
     m_tPartStatusDate = CurrentTime();
     m_dwPartFlags = 0;
     m_tPartModDate = m_tPartStatusDate;

@@ -21,8 +21,6 @@
 
 namespace {
 
-bool IsSystemProperty(int32_t id) { return id >= SYSPROP_FIRST && id <= SYSPROP_LAST; }
-
 // The sub-model tag: the sub-model id in the high 16 bits over the id's low 16.
 struct SubModelTag {
     uint32_t tag;
@@ -257,7 +255,7 @@ bool CProduct::MergeSubModel(const CProductSubModel& subModel, bool withProperti
             }
         } else if (subModel.m_nFlags & SUBMODEL_AFTER_LAST_HIDDEN) {
             for (int i = count - 1; i >= 0; --i) {
-                if (!IsSystemProperty(m_properties[i]->m_nPropertyId)) {
+                if (!IsSystemPropertyId(m_properties[i]->m_nPropertyId)) {
                     anchor = m_properties[i];
                     insertAt = i + 1;
                     break;
@@ -266,14 +264,14 @@ bool CProduct::MergeSubModel(const CProductSubModel& subModel, bool withProperti
         } else if (subModel.m_nFlags & SUBMODEL_AFTER_GROUP) {
             for (int i = count - 1; i >= 0; --i) {
                 const CProperty* p = m_properties[i];
-                if (!IsSystemProperty(p->m_nPropertyId) && p->m_nGroupId == subModel.m_nLocId) {
+                if (!IsSystemPropertyId(p->m_nPropertyId) && p->m_nGroupId == subModel.m_nLocId) {
                     insertAt = i + 1;
                     break;
                 }
             }
         }
         for (const CProperty* property : source->m_properties) {
-            if (IsSystemProperty(property->m_nPropertyId)) continue;
+            if (IsSystemPropertyId(property->m_nPropertyId)) continue;
             auto* copy = new CProperty(*property);
             copy->m_nPropertyId = tag(copy->m_nPropertyId);
             copy->m_nProductId = m_nProductId;

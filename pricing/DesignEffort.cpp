@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalog/Part.h"
+#include "catalog/ProductAddon.h"
 #include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/AppState.h"
@@ -9,8 +11,13 @@
 #include "foundation/FileXML.h"
 #include "platform/base/Time.h"
 #include "pricing/PriceList.h"
+#include "project/Connection.h"
+#include "project/Equipment.h"
 #include "project/Organization.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
 #include "project/User.h"
+#include "project/VoklaDoc.h"
 
 IMPLEMENT_DYNAMIC(CDesignEffort, CObject)
 
@@ -239,6 +246,21 @@ double CDesignEffort::SumAdjustments(int32_t mask) const {
     for (const CQuoteAdjustment* adjustment : m_adjustments)
         if (adjustment->m_nFlags & mask) sum += adjustment->m_fValue;
     return sum;
+}
+
+int32_t CDesignEffort::GetPartGroupId(const CPart& part) const {
+    CObject* owner = part.m_pLineOwner;
+    if (auto* item = dynamic_cast<CEquipment*>(owner)) {
+        const CEquipment* top = item->m_pDesignSet ? item->m_pDesignSet->GetTopLevelItem(item) : item;
+        return top ? top->GetEffectiveGroupId() : 0;
+    }
+    if (auto* misc = dynamic_cast<CMiscPart*>(owner)) {
+        const CSite* site = misc->IsBondedToParent() && theApp.m_pDoc ? theApp.m_pDoc->FindSiteById(part.m_nLineSiteId) : nullptr;
+        return misc->GetEffectiveGroupId(site ? site->m_pDesignSet : nullptr);
+    }
+    if (auto* connection = dynamic_cast<CConnection*>(owner)) return connection->m_nGroupId;
+    if (auto* addon = dynamic_cast<CProductAddon*>(owner)) return addon->m_nDesGrpId;
+    return 0;
 }
 
 CString CDesignEffort::GetGroupingName() const {

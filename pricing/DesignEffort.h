@@ -18,6 +18,7 @@
 
 class CContact;
 class CFileXML;
+class CPart;
 class CProperty;
 
 // TYPE
@@ -97,6 +98,10 @@ public:
     int GetPriceMode(bool second) const;
     // The VALUE of the adjustments whose FLAGS share a bit with the mask.
     double SumAdjustments(int32_t mask) const;
+    // The design-group id of a source part's owner: an equipment's top-level
+    // item's, a misc part's (through its site's design set when bonded), a
+    // connection's GROUPID, a spare or accessory's DESGRPID; else 0.
+    int32_t GetPartGroupId(const CPart& part) const;
     // The grouping criterion's name, "[none]" for other values.
     CString GetGroupingName() const;
     // The quote's root, made on first use: a copy of the deployment's default

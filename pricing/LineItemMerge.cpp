@@ -21,7 +21,7 @@ constexpr uint32_t kHeaderMergeBits = 0xF0000000;
 uint32_t MergeMask(bool copy) {
     if (theApp.m_nClientId == kClientKestrane) return kMaskKestrane;
     if (!copy) return kMaskMove;
-    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
     return header && (header->m_dwFlags & kHeaderMergeBits) == kHeaderMergeTrees ? kMaskCopyWithTrees : kMaskCopy;
 }
 

@@ -12,6 +12,8 @@
 
 class CConfigurationTree;
 class CFileXML;
+class CLineItem;
+class CPart;
 
 // List FLAGS: the rounding of multiplied amounts. The mode bits and the decimal
 // bits are each taken in this order, the last set one winning.
@@ -118,6 +120,9 @@ public:
     ~CPriceCostRelative() override = default;
 
     bool Exchange(CFileXML& file);
+    // Whether the term refers to the other line, or with a member part to that
+    // member of it; the base part is the relatively priced line's first source.
+    bool Matches(const CPart* basePart, const CLineItem& otherLine, const CPart* memberPart) const;
 
     double m_fRelPrice = 0;
     int32_t m_nRelType = 0;   // RELTYPE_*

@@ -89,49 +89,6 @@ bool IsFunctionalViewOn() { return (GetOpenProjectFlags() & SYSTEMFLAG_FUNCTIONA
 
 CConnection::CConnection(CSiteDesignSet* owner) : m_pOwner(owner) {}
 
-CConnection::CConnection(const CConnection& other)
-    : CObject(),
-      m_pOwner(other.m_pOwner),
-      m_nConnectionId(other.m_nConnectionId),
-      m_nDesignId(other.m_nDesignId),
-      m_nSiteIdA(other.m_nSiteIdA),
-      m_nSiteIdB(other.m_nSiteIdB),
-      m_nEquipIdA(other.m_nEquipIdA),
-      m_nEquipIdB(other.m_nEquipIdB),
-      m_nPortIdA(other.m_nPortIdA),
-      m_nPortIdB(other.m_nPortIdB),
-      m_nStatus(other.m_nStatus),
-      m_nCableId(other.m_nCableId),
-      m_nCableCount(other.m_nCableCount),
-      m_fLength(other.m_fLength),
-      m_nRuleId(other.m_nRuleId),
-      m_qwLayerCode(other.m_qwLayerCode),
-      m_nPortCount(other.m_nPortCount),
-      m_nVirtBvAx(other.m_nVirtBvAx),
-      m_nVirtBvAy(other.m_nVirtBvAy),
-      m_nVirtBvBx(other.m_nVirtBvBx),
-      m_nVirtBvBy(other.m_nVirtBvBy),
-      m_nVirtPvAx(other.m_nVirtPvAx),
-      m_nVirtPvAy(other.m_nVirtPvAy),
-      m_nVirtPvBx(other.m_nVirtPvBx),
-      m_nVirtPvBy(other.m_nVirtPvBy),
-      m_dwUserColor(other.m_dwUserColor),
-      m_strUserLabel(other.m_strUserLabel),
-      m_strCableLabelA(other.m_strCableLabelA),
-      m_strCableLabelB(other.m_strCableLabelB),
-      m_strCableDesc(other.m_strCableDesc),
-      m_dwFlags(other.m_dwFlags),
-      m_bComplex(other.m_bComplex),
-      m_bSelected(other.m_bSelected),
-      m_nQtyMult(other.m_nQtyMult),
-      m_nGroupId(other.m_nGroupId),
-      m_fFrac(other.m_fFrac),
-      m_route(other.m_route),
-      m_strPoints(other.m_strPoints),
-      m_fragments(other.m_fragments) {
-    for (CConnectionFragment& fragment : m_fragments) fragment.m_pItem = nullptr, fragment.m_pPort = nullptr;
-}
-
 bool CConnection::Exchange(CFileXML& file) {
     return file.ExchangeInt("CONNECTIONID", m_nConnectionId) ||
            file.ExchangeInt("DESIGNID", m_nDesignId) ||

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/base/Array.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CEquipment;
@@ -70,6 +72,29 @@ struct CConnectionFragment {
     CPort* m_pPort = nullptr;
 };
 
+// A connection's fragments; a copy keeps the ids and leaves the linked items
+// and ports to the next re-link.
+class CConnectionFragments : public std::vector<CConnectionFragment> {
+public:
+    CConnectionFragments() = default;
+    CConnectionFragments(std::initializer_list<CConnectionFragment> fragments)
+        : std::vector<CConnectionFragment>(fragments) {}
+    CConnectionFragments(const CConnectionFragments& other) : std::vector<CConnectionFragment>(other) { Unlink(); }
+    CConnectionFragments& operator=(const CConnectionFragments& other) {
+        std::vector<CConnectionFragment>::operator=(other);
+        Unlink();
+        return *this;
+    }
+    CConnectionFragments(CConnectionFragments&&) noexcept = default;
+    CConnectionFragments& operator=(CConnectionFragments&&) noexcept = default;
+    ~CConnectionFragments() = default;
+
+private:
+    void Unlink() {
+        for (CConnectionFragment& fragment : *this) fragment.m_pItem = nullptr, fragment.m_pPort = nullptr;
+    }
+};
+
 // The top-level items of a design set by id (the first of an id), so that
 // walks over many connections look their ends up once each. Built on first
 // use and again after a connection removal re-validated items; whoever else
@@ -89,12 +114,22 @@ private:
     uint32_t m_nValidations = 0;  // the design set's removal validations when built
 };
 
-class CConnection : public CObject {
+// What a connection links to at run time; a copy starts unlinked.
+struct CConnectionRunTime {
+    CEquipment* m_pItemA = nullptr;  // not owned
+    CPort* m_pPortA = nullptr;
+    CEquipment* m_pItemB = nullptr;
+    CPort* m_pPortB = nullptr;
+    uint16_t m_wEndFlags = 0;  // CONNEND_*
+    int m_nFunctionalMark = FUNCMARK_STORED;
+};
+
+class CConnection : public CObject, public CNotCopied<CConnectionRunTime> {
     DECLARE_DYNAMIC(CConnection)
 public:
     explicit CConnection(CSiteDesignSet* owner = nullptr);
-    // Every stored field, the same owner; run-time pointers reset.
-    CConnection(const CConnection& other);
+    // Every stored field, the same owner; the run-time links reset.
+    CConnection(const CConnection& other) = default;
     CConnection& operator=(const CConnection&) = delete;
     ~CConnection() override = default;
 
@@ -171,15 +206,7 @@ public:
     double m_fFrac = 0;  // read only (legacy)
     std::vector<CPoint> m_route;
     CString m_strPoints;
-    std::vector<CConnectionFragment> m_fragments;
-
-    // Run time.
-    CEquipment* m_pItemA = nullptr;  // not owned
-    CPort* m_pPortA = nullptr;
-    CEquipment* m_pItemB = nullptr;
-    CPort* m_pPortB = nullptr;
-    uint16_t m_wEndFlags = 0;  // CONNEND_*
-    int m_nFunctionalMark = FUNCMARK_STORED;
+    CConnectionFragments m_fragments;
 
 private:
     bool RelinkOnce(CSiteDesignSet* designSet, CTopLevelItems* items, bool report, bool redirect, bool& redirected);

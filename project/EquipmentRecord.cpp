@@ -485,7 +485,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
             const CString code = GetPropertyText(PROPERTYID_USER_ITEM_UNITS, true);
             units = code == L"3" ? 7 : code == L"2" ? 6 : 5;
         }
-        CSystem* system = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+        CSystem* system = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
         if (system) {
             const int32_t partId = system->AddCustomPart(
                 GetPropertyText(PROPERTYID_USER_ITEM_NUMBER, false), GetPropertyText(PROPERTYID_USER_ITEM_DESCRIPTION, false),

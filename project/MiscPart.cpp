@@ -75,7 +75,7 @@ void CMiscPart::Read(CFileXML& file) {
     m_dwFlags = uint32_t(partFlags) & kLegacyPartFlagsKept;
     if (m_nPartId != 0) return;
     // Without a project header the part cannot be registered and PARTID stays 0.
-    CSystem* system = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+    CSystem* system = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
     if (system) m_nPartId = system->AddCustomPart(number, description, manufacturer, manufacturerId, price, cost, 0, 0);
 }
 

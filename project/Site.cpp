@@ -17,7 +17,7 @@ IMPLEMENT_DYNAMIC(CSite, CObject)
 
 namespace {
 
-CSystem* ProjectHeader() { return theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr; }
+CSystem* ProjectHeader() { return theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr; }
 
 }  // namespace
 
@@ -36,7 +36,6 @@ CSite::CSite(DesignSetFactory makeDesignSet) {
 CSite::~CSite() {
     m_properties.RemoveAll();
     m_integrationData.RemoveAll();
-    delete m_pDesignSet;
     m_pDesignSet = nullptr;
     m_expressionCache.clear();
 }

@@ -8,6 +8,7 @@
 #include "platform/base/Array.h"
 #include "platform/base/Geometry.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -96,7 +97,7 @@ public:
     CRect m_rcView;
     int32_t m_nDisplaySizes[5] = {};
     // Created with the site, deleted with it.
-    CSiteDesignSet* m_pDesignSet = nullptr;
+    COwnedPtr<CSiteDesignSet> m_pDesignSet;
 };
 
 // The origin of the site's design view; false when it has none (ui/SiteDesignView.cpp).

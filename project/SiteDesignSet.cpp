@@ -367,8 +367,6 @@ CTypedPtrArray<CLineItem>* CSiteDesignSet::GetLineItems(uint32_t options, int32_
     return &m_copiedLines;
 }
 
-bool CSiteDesignSet::IsPartUsed(int32_t) { return true; }
-
 
 double CSiteDesignSet::ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options) {
     if (item == nullptr) return quantity;

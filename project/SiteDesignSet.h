@@ -7,7 +7,7 @@
 // Members are defined in SiteDesignSet.cpp, DesignSetEquipment.cpp (adding and
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
 // rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
-// PropertyToObjectRules.cpp, PartLineRules.cpp, DesignSetRuleKinds.cpp,
+// PropertyToObjectRules.cpp, PartLineRules.cpp, MacroRules.cpp, AddonUpkeep.cpp,
 // ConsumableRules.cpp and PartUsage.cpp; the advisor hand-over, which opens
 // the selector and wizard dialogs, in ui/DesignSetAdvisor.cpp.
 
@@ -66,6 +66,9 @@ constexpr int32_t kMaxEquipmentId = 32767;
 // No item is made under a parent with this many ancestors: rule-made children and
 // plug-ins may ask for each other without end, and files nest at most 16 deep.
 constexpr int kMaxParentAncestors = 15;
+// Products the macro rules of one outermost ApplyMacroRules call may add: macros
+// of products that add each other would otherwise grow the design without end.
+constexpr int kMaxMacroCreations = 256;
 
 // GetLineItems options; a request carries one of the first three.
 constexpr uint32_t LINEITEMS_BUILT = 0x1;         // the built lines
@@ -223,12 +226,41 @@ public:
     uint8_t m_bSubPartEvaluation = 0;
     // One occupied-slot box per design set: cleared by the first refusal, never re-armed.
     bool m_bSlotWarningArmed = true;
+    // rules/MacroRules.cpp: 0, or -1 when the last macro rule run failed. Macros
+    // adding items that run macros of their own are bounded: 16 nested calls on
+    // the thread at most (a deeper one runs nothing and gives -1), each item's
+    // macros once per outermost call, and kMaxMacroCreations created products.
     virtual int ApplyMacroRules(CEquipment* item, uint32_t flags);
-    // Runs a paste list (a temporary macro rule) for the item; true when it placed anything.
+    // A macro's target, found again by id at its turn: a top-level item, a
+    // plug-in under one, or the macro's own item.
+    struct MacroTarget {
+        int32_t topId = 0;  // the top-level item's id (the item's own for top-level items)
+        int32_t id = 0;
+        bool self = false;  // the macro's item, wherever it stands
+    };
+    using MacroIdSet = std::unordered_set<int32_t>;
+    // The ids of the top-level items now.
+    MacroIdSet TopLevelIds() const;
+    // One macro rule; startIds are the ids present when the run of the macro rules began.
+    bool RunMacroRule(const CForwardOnlyRule& rule, CEquipment* item, const MacroIdSet& startIds, CPoint& position);
+    void SelectMacroItems(const CForwardOnlyRule& rule, CEquipment* item, std::vector<MacroTarget>& listA,
+                          std::vector<MacroTarget>& listB, const MacroIdSet& startIds);
+    // The action part; text is the drawing text a 0x40 macro made, or none.
+    bool ExecuteMacro(const CForwardOnlyRule& rule, CEquipment* item, const std::vector<MacroTarget>& listA,
+                      const std::vector<MacroTarget>& listB, CDrawItem* text, bool created, CPoint& position);
+    // The target's item, or none when it is gone.
+    CEquipment* FindMacroTarget(const MacroTarget& target, CEquipment* item) const;
+    // The part lines of the macro text placed on the target; false when a line
+    // names an unknown part or could not be placed as the options ask.
+    bool PlaceMacroPartLines(const CForwardOnlyRule& rule, CEquipment* item, CEquipment* target);
+    // Runs a paste list (a temporary macro rule) on the item; the macro's result.
     virtual bool ExecutePaste(CForwardOnlyRule* rule, CEquipment* item);
     // Allows or declines the add-ons of the item or misc part and its plug-ins;
-    // all deletes kept selections too (rules/PartUsage.cpp).
+    // all deletes kept and locked selections too (rules/AddonUpkeep.cpp).
     void ClearAddonSelections(CEquipment* item, CMiscPart* miscPart, bool allow, bool all);
+    // Brings the add-on selections of an item line (key: its part id) or of a
+    // misc part in line with the catalog's add-on definitions.
+    void UpdateAddonSelections(CEquipment* item, CMiscPart* miscPart, int32_t partKey, CLineItem* line);
     // True when a connection was dropped.
     virtual bool CheckPortTrafficConditions(CEquipment* item);
     virtual void ApplyConsumableRules(int option);
@@ -268,8 +300,9 @@ public:
     // True when a port pair fits; without a connection the first pair that fits is connected.
     bool TryConnectPorts(CEquipment* itemA, CEquipment* itemB, int32_t coreSignal, int32_t cablePartId,
                          CConnection* connection, double length);
-    bool TryConnectAny(CEquipment* itemA, CEquipment* itemB, const std::vector<int32_t>& coreSignals,
-                       int32_t cablePartId, double length, bool byDefault);
+    // Virtual so that a test design set records and scripts the macros' connections.
+    virtual bool TryConnectAny(CEquipment* itemA, CEquipment* itemB, const std::vector<int32_t>& coreSignals,
+                               int32_t cablePartId, double length, bool byDefault);
     // The validation result of the last end re-validated.
     int DeleteConnection(CConnection* connection);
     // A new stored connection between the ports; none when a port already carries one.

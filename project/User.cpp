@@ -5,4 +5,4 @@
 
 CUser::CUser() : m_nClientId(theApp.m_nClientId) {}
 
-CUser::~CUser() { delete m_pWorkspace; }
+CUser::~CUser() = default;

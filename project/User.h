@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CWorkspace;
@@ -58,7 +59,7 @@ public:
     uint64_t m_qwDefaultPowerType = 0;   // PWRTYPE
     // ---- end designsets ----
     // Template of new workspaces (FLAGS and heat-map settings); owned, may be none.
-    CWorkspace* m_pWorkspace = nullptr;
+    COwnedPtr<CWorkspace> m_pWorkspace;
     // The first list is the price-list ids new quote headers copy and the
     // meta-rule audience when no design is open; the second the cost-list ids.
     std::vector<uint32_t> m_priceListIds;

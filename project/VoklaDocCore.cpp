@@ -79,7 +79,6 @@ void CVoklaDocCore::DeleteRecords(bool withUserImages) {
     if (withUserImages && theApp.m_pDeployment) theApp.m_pDeployment->m_userImages.RemoveAll();
     m_activityLog.RemoveAll();
     m_notifications.RemoveAll();
-    delete m_pSystem;
     m_pSystem = nullptr;
 }
 
@@ -142,12 +141,10 @@ bool CVoklaDocCore::ReadProject(CFileXML& file, int64_t earliest) {
     auto projectId = [this] { return m_pSystem ? int32_t(m_pSystem->m_dwSystemId) : 0; };
     while (file.NextTag()) {
         if (file.IsTag("DETAIL")) {
-            delete m_pSystem;
             m_pSystem = new CSystem;
             m_pSystem->Read(file);
             if (m_pSystem->m_tModifyDate < earliest) {
                 file.Close();
-                delete m_pSystem;
                 m_pSystem = nullptr;
                 return false;
             }
@@ -292,7 +289,7 @@ void CVoklaDocCore::ProcessNotifications(CSite* site) {
                 if (!(entry->m_dwMask & NOTIFY_GLOBAL_MASK) && entry->m_pSite != site) continue;
                 CEquipment* item = entry->m_pItem;
                 CSiteDesignSet* designSet = item && item->m_pDesignSet ? item->m_pDesignSet
-                                            : entry->m_pSite           ? entry->m_pSite->m_pDesignSet
+                                            : entry->m_pSite           ? entry->m_pSite->m_pDesignSet.get()
                                                                        : nullptr;
                 if (!item || !designSet) continue;
                 if (designSet->ApplyEnvironmentRules(item, false, true))

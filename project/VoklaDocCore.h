@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/base/Array.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 #include "project/Site.h"
 
@@ -62,7 +63,7 @@ public:
     CSite::DesignSetFactory m_designSetFactory = nullptr;
 
     uint8_t m_bExpressionCache = 0;
-    CSystem* m_pSystem = nullptr;               // owned, may be none
+    COwnedPtr<CSystem> m_pSystem;               // may be none
     CDesignEffort* m_pCurrentDesign = nullptr;  // one of m_designs
     CTypedPtrArray<CSite> m_sites;
     CTypedPtrArray<CPath> m_paths;

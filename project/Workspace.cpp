@@ -9,7 +9,7 @@
 IMPLEMENT_DYNAMIC(CWorkspace, CObject)
 
 CWorkspace::CWorkspace(CSite*, CSite*) {
-    const CWorkspace* model = theApp.m_pUser ? theApp.m_pUser->m_pWorkspace : nullptr;
+    const CWorkspace* model = theApp.m_pUser ? theApp.m_pUser->m_pWorkspace.get() : nullptr;
     if (!model) return;
     m_dwFlags = model->m_dwFlags;
     m_fHmUser = model->m_fHmUser;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "catalog/Part.h"
+#include "catalog/PartStatus.h"
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
@@ -35,8 +36,6 @@ constexpr uint32_t BUTTON_STYLE = 257;  // visible plain button
 constexpr uint32_t RULEID_PART_RANGE_LIMIT = 0x1FFFFF;
 constexpr int kCatalogIdShift = 21;
 constexpr double kPositive = 1.0 / 8388608.0;  // 2^-23
-constexpr int32_t PARTSTATUS_END_OF_SALE = 2;
-constexpr int32_t PARTSTATUS_PRE_RELEASE = 3;
 
 bool HasPart(const CMetaRule& rule, int32_t partId) {
     return std::find(rule.m_parts.begin(), rule.m_parts.end(), partId) != rule.m_parts.end();
@@ -119,7 +118,7 @@ void CMetaDataManager::Refresh() {
     if (!doc) return;
     CProductSpecSet::CFailureScope failures(*store);
     for (CSite* site : doc->m_sites) {
-        CSiteDesignSet* set = site ? site->m_pDesignSet : nullptr;
+        CSiteDesignSet* set = site ? site->m_pDesignSet.get() : nullptr;
         if (!set) continue;
         // The validation may add or remove items: walk the ids as they were.
         std::vector<int32_t> ids;

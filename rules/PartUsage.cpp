@@ -1,12 +1,17 @@
 #include "rules/PartUsage.h"
 
 #include "catalog/Part.h"
+#include "catalog/Product.h"
+#include "catalog/ProductAddon.h"
 #include "catalog/ProductStore.h"
 #include "foundation/AppState.h"
-#include "project/AddonSelection.h"
+#include "pricing/DesignEffort.h"
+#include "project/Connection.h"
 #include "project/Equipment.h"
 #include "project/MiscPart.h"
+#include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "project/VoklaDoc.h"
 
 bool PartMatches(int32_t a, int32_t b) {
     if (a == b) return true;
@@ -24,11 +29,25 @@ bool IsPartUsedByItem(const CEquipment* item, int32_t partId) {
     return false;
 }
 
-void CSiteDesignSet::ClearAddonSelections(CEquipment* item, CMiscPart* miscPart, bool allow, bool all) {
-    // Only the forced decline of the rule language's item state so far.
-    (void)miscPart;
-    if (!item || allow || !all) return;
-    item->m_dwEquipFlags |= EQUIPFLAG_ADDON_DECLINED;
-    item->m_addonSelections.RemoveAll();
-    for (CEquipment* plugin : item->m_plugins) ClearAddonSelections(plugin, nullptr, allow, all);
+bool CSiteDesignSet::IsPartUsed(int32_t partId) {
+    for (CEquipment* item : m_equipment) {
+        if (item == nullptr) continue;
+        if (IsPartUsedByItem(item, partId)) return true;
+        if (item->m_pModel && item->m_pModel->m_spares.GetSize() > 0) {
+            std::vector<CProductAddon*> spares;
+            CollectAddonProperties(ADDON_TYPE_SPARE, spares, item, item);
+            for (const CProductAddon* spare : spares)
+                if (spare && spare->m_nPartId == partId) return true;
+        }
+    }
+    for (const CConnection* connection : m_connections.m_stored)
+        if (connection && PartMatches(connection->GetCablePartId(), partId)) return true;
+    for (const CMiscPart* miscPart : m_miscParts)
+        if (miscPart && PartMatches(miscPart->m_nPartId, partId)) return true;
+    const CVoklaDoc* doc = theApp.m_pDoc;
+    const CDesignEffort* design = doc ? doc->m_pCurrentDesign : nullptr;
+    if (design && m_pOwnerSite && design->m_nSiteId == m_pOwnerSite->m_nSiteId)
+        for (const CMiscPart* miscPart : design->m_miscParts)
+            if (miscPart && PartMatches(miscPart->m_nPartId, partId)) return true;
+    return false;
 }

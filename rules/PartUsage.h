@@ -1,6 +1,7 @@
 #pragma once
 // Whether a part is used: by a part line of an item or its plug-ins, directly
-// or as the spare of the part the line names.
+// or as the spare of the part the line names. CSiteDesignSet::IsPartUsed, over
+// a whole design set, is defined in PartUsage.cpp too.
 
 #include <cstdint>
 

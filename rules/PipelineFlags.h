@@ -53,9 +53,9 @@ constexpr int RULE_RESULT_FAILED = -1;
 constexpr int kMaxRuleRuns = 50;
 
 // View modes of the site's design view that the pipeline compares with.
-constexpr int DESIGNVIEW_MODE_DEFAULT = 1;  // also without a view
-constexpr int DESIGNVIEW_MODE_4 = 4;        // no synced-set question
-constexpr int DESIGNVIEW_MODE_5 = 5;        // lines always stale, plug-in combo always told
+constexpr int DESIGNVIEW_MODE_DEFAULT = 1;           // also without a view
+constexpr int DESIGNVIEW_MODE_NO_SYNC_QUESTION = 4;  // the synced-set question is not asked
+constexpr int DESIGNVIEW_MODE_ALWAYS_REFRESH = 5;   // lines always stale, plug-in combo always told
 
 // The plug-in combo's attention timer.
 constexpr unsigned kPluginComboTimerId = 32872;

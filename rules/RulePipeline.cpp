@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "catalog/PartStatus.h"
 #include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
 #include "catalog/ProductFlags.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr int32_t PARTSTATUS_RESTRICTED = 16;
-constexpr int32_t PARTSTATUS_NOT_FOR_SALE = 1;
 
 const wchar_t kSyncedSetQuestion[] = L"Apply change to all other members of the synced set?";
 const wchar_t kRestrictedText[] = L"Product is restricted access only!";
@@ -147,7 +146,7 @@ int CSiteDesignSet::CommitChange(uint32_t flags, const CString& change, CEquipme
     else if (flags & COMMIT_DESIGN_CHECKS)
         RunDesignChecks(0, 0, nullptr);
 
-    if (!(flags & COMMIT_KEEP_LINE_ITEMS) && (viewMode == DESIGNVIEW_MODE_5 || (flags & COMMIT_STOP_ON_FAILURE)))
+    if (!(flags & COMMIT_KEEP_LINE_ITEMS) && (viewMode == DESIGNVIEW_MODE_ALWAYS_REFRESH || (flags & COMMIT_STOP_ON_FAILURE)))
         InvalidateLineItems(nullptr);
     if (!(flags & COMMIT_NO_REFRESH) && theApp.m_pCurrentCtrl) theApp.m_pCurrentCtrl->RefreshViews(flags);
     return result;
@@ -166,7 +165,7 @@ int CSiteDesignSet::ApplyPropertyChange(CEquipment* item, CProperty* property, u
             return RULE_RESULT_FAILED;
         const bool asks = id == SYSPROP_STATUS || id == SYSPROP_EXTENDED_LABEL || id == SYSPROP_LABEL_OPTION ||
                           id == SYSPROP_MOUNTING;
-        if (asks && viewMode != DESIGNVIEW_MODE_4 && StandIn(*this, item)->IsInSyncedSet())
+        if (asks && viewMode != DESIGNVIEW_MODE_NO_SYNC_QUESTION && StandIn(*this, item)->IsInSyncedSet())
             syncedAnswer = AfxMessageBox(kSyncedSetQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES;
         if (id == SYSPROP_CREATE_SYNCED_SET || id == SYSPROP_QUANTITY_MULTIPLIER) {
             ResizeSyncedSet(item, item->GetSyncedSetSize());
@@ -202,7 +201,7 @@ int CSiteDesignSet::ApplyPropertyChange(CEquipment* item, CProperty* property, u
         RunDesignChecks(0, 0, item);
     }
 
-    if (item->m_bPluginsChanged && (result == RULE_RESULT_CHANGED || viewMode == DESIGNVIEW_MODE_5) &&
+    if (item->m_bPluginsChanged && (result == RULE_RESULT_CHANGED || viewMode == DESIGNVIEW_MODE_ALWAYS_REFRESH) &&
         theApp.m_pCurrentCtrl) {
         CPluginCombo& combo = theApp.m_pCurrentCtrl->GetPluginCombo();
         if (combo.m_nTimerId == 0) {

@@ -82,26 +82,35 @@ void WriteMessageText(CString& text, const CString& value) {
     text = value;
 }
 
+// The words of a RADIO write in the order they are sought; the band words are
+// also what a read gives back for the radio's band.
+enum RadioWordKind { kAntenna, kDataSet, kBand, kTransmit, kReceive, kGain, kLow, kHigh, kName, kHide };
+const struct RadioWord {
+    const wchar_t* word;
+    RadioWordKind kind;
+    int32_t band;
+} kRadioWords[] = {
+    {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, RADIOBAND_24},
+    {L"5GHZ", kBand, RADIOBAND_5}, {L"6GHZ", kBand, RADIOBAND_6}, {L"60GHZ", kBand, RADIOBAND_60},
+    {L"BT", kBand, RADIOBAND_FIXED_24}, {L"MON", kBand, RADIOBAND_MONITOR},
+    {L"XMTR", kTransmit, 0},   {L"RCVR", kReceive, 0},    {L"GAIN", kGain, 0},   {L"FMIN", kLow, 0},
+    {L"FMAX", kHigh, 0},       {L"NAME", kName, 0},       {L"HIDE", kHide, 0},
+};
+
+const wchar_t* RadioBandWord(int32_t band) {
+    for (const auto& w : kRadioWords)
+        if (w.kind == kBand && w.band == band) return w.word;
+    return L"";
+}
+
 // One setting of a RADIO write: the first of the words it holds decides, and
 // the setting without that word is its number or text.
 void ApplyRadioSetting(CRadioData& radio, const wchar_t* setting, int length) {
-    enum Kind { kAntenna, kDataSet, kBand, kTransmit, kReceive, kGain, kLow, kHigh, kName, kHide };
-    static const struct {
-        const wchar_t* word;
-        Kind kind;
-        int32_t band;
-    } kWords[] = {
-        {L"ANTPROP", kAntenna, 0}, {L"DATASET", kDataSet, 0}, {L"2GHZ", kBand, RADIOBAND_24},
-        {L"5GHZ", kBand, RADIOBAND_5}, {L"6GHZ", kBand, RADIOBAND_6}, {L"60GHZ", kBand, RADIOBAND_60},
-        {L"BT", kBand, RADIOBAND_FIXED_24}, {L"MON", kBand, RADIOBAND_MONITOR},
-        {L"XMTR", kTransmit, 0},   {L"RCVR", kReceive, 0},    {L"GAIN", kGain, 0},   {L"FMIN", kLow, 0},
-        {L"FMAX", kHigh, 0},       {L"NAME", kName, 0},       {L"HIDE", kHide, 0},
-    };
     wchar_t text[CRuleLogic::kTextSize];
     if (length < 0 || length >= CRuleLogic::kTextSize) return;
     wmemcpy(text, setting, size_t(length));
     text[length] = 0;
-    for (const auto& w : kWords) {
+    for (const auto& w : kRadioWords) {
         wchar_t* at = wcsstr(text, w.word);
         if (!at) continue;
         const size_t n = wcslen(w.word);
@@ -285,7 +294,7 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
     const int id = fieldId ? fieldId : scopeId;
     switch (id) {
     case KW_SYSTEM:
-        m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+        m_pSystem = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
         object = m_pSystem;
         break;
     case KW_DESIGN:
@@ -774,17 +783,7 @@ void CRuleLogic::ObjectField(int field, int scope, CObject* object, CString& val
                 settings = comma + 1;
             }
         } else {
-            const wchar_t* band = L"";
-            switch (radio->m_nBand) {
-            case RADIOBAND_24: band = L"2GHZ"; break;
-            case RADIOBAND_5: band = L"5GHZ"; break;
-            case RADIOBAND_FIXED_24: band = L"BT"; break;
-            case RADIOBAND_60: band = L"60GHZ"; break;
-            case RADIOBAND_6: band = L"6GHZ"; break;
-            case RADIOBAND_MONITOR: band = L"MON"; break;
-            default: break;
-            }
-            SetText(value, band);
+            SetText(value, RadioBandWord(radio->m_nBand));
         }
         return;
     }

@@ -137,7 +137,7 @@ inline void ReadProductBlocks(CFileXML& file, ProductBlocks& out) {
         } else if (file.IsTag("PROPERTY")) {
             auto* property = new CProperty;
             property->Read(file, true);
-            if (property->m_nPropertyId >= SYSPROP_FIRST && property->m_nPropertyId <= SYSPROP_LAST)
+            if (IsSystemPropertyId(property->m_nPropertyId))
                 delete property;
             else
                 p.m_properties.Add(property);

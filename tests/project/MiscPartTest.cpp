@@ -94,7 +94,6 @@ TEST_F(MiscPartRecord, OlderRecordsCarryingThePart) {
     EXPECT_EQ(ReadMisc("<MISCPART>\n<PRICE>12.5</PRICE>\n<PARTNUMBER>OLD-1</PARTNUMBER>\n</MISCPART>\n")->m_nPartId, first);
 
     // Without a project header the custom part is refused: PARTID stays 0.
-    delete m_doc->m_pSystem;
     m_doc->m_pSystem = nullptr;
     EXPECT_EQ(ReadMisc("<MISCPART>\n<PARTNUMBER>OLD-3</PARTNUMBER>\n</MISCPART>\n")->m_nPartId, 0);
 }
@@ -245,11 +244,11 @@ TEST_F(DesignSetMiscParts, PruneSpares) {
     EXPECT_EQ(m_set->m_spares[0]->m_nPartId, kLengthPart);  // the other site uses it
     EXPECT_EQ(m_set->m_spares[1]->m_nPartId, 77);
 
-    // Until the part-usage test is built every spare stays.
+    // The real part-usage test: nothing in either design set uses them any more.
     m_set->m_isPartUsed = nullptr;
     otherSet->m_isPartUsed = nullptr;
     m_set->PruneSpares();
-    EXPECT_EQ(m_set->m_spares.GetSize(), 2);
+    EXPECT_EQ(m_set->m_spares.GetSize(), 0);
 }
 
 }  // namespace

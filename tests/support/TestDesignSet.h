@@ -136,6 +136,37 @@ public:
         m_pastes.push_back({item, rule->m_nPluginId, rule->m_dwFlags, rule->m_strInitConfig.GetString()});
         return CSiteDesignSet::ExecutePaste(rule, item);
     }
+    // Every connection a macro asked for; a script, when set, takes the real member's place.
+    struct ConnectAttempt {
+        CEquipment* itemA = nullptr;
+        CEquipment* itemB = nullptr;
+        std::vector<int32_t> coreSignals;
+        int32_t cablePartId = 0;
+        double length = 0;
+        bool byDefault = false;
+    };
+    std::vector<ConnectAttempt> m_connectAttempts;
+    std::function<bool(CEquipment*, CEquipment*)> m_connectAny;
+    bool TryConnectAny(CEquipment* itemA, CEquipment* itemB, const std::vector<int32_t>& coreSignals,
+                       int32_t cablePartId, double length, bool byDefault) override {
+        m_connectAttempts.push_back({itemA, itemB, coreSignals, cablePartId, length, byDefault});
+        return m_connectAny ? m_connectAny(itemA, itemB)
+                            : CSiteDesignSet::TryConnectAny(itemA, itemB, coreSignals, cablePartId, length, byDefault);
+    }
+    // Every part placement asked for; a script, when set, answers what is left.
+    struct Placement {
+        CEquipment* item = nullptr;
+        int32_t partId = 0;
+        double quantity = 0;
+        uint32_t options = 0;
+    };
+    std::vector<Placement> m_placements;
+    std::function<double(CEquipment*, int32_t, double, uint32_t)> m_placeAccessories;
+    double ApplyOptionAccessories(CEquipment* item, int32_t partId, double quantity, uint32_t options) override {
+        m_placements.push_back({item, partId, quantity, options});
+        return m_placeAccessories ? m_placeAccessories(item, partId, quantity, options)
+                                  : CSiteDesignSet::ApplyOptionAccessories(item, partId, quantity, options);
+    }
     int ApplyMacroRules(CEquipment* item, uint32_t flags) override {
         m_pipelineCalls.push_back({"Macro", item, flags});
         return m_macro ? m_macro(item, flags) : CSiteDesignSet::ApplyMacroRules(item, flags);
