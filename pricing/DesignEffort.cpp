@@ -256,7 +256,7 @@ int32_t CDesignEffort::GetPartGroupId(const CPart& part) const {
     }
     if (auto* misc = dynamic_cast<CMiscPart*>(owner)) {
         const CSite* site = misc->IsBondedToParent() && theApp.m_pDoc ? theApp.m_pDoc->FindSiteById(part.m_nLineSiteId) : nullptr;
-        return misc->GetEffectiveGroupId(site ? site->m_pDesignSet : nullptr);
+        return misc->GetEffectiveGroupId(site ? site->m_pDesignSet.get() : nullptr);
     }
     if (auto* connection = dynamic_cast<CConnection*>(owner)) return connection->m_nGroupId;
     if (auto* addon = dynamic_cast<CProductAddon*>(owner)) return addon->m_nDesGrpId;

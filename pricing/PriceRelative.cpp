@@ -194,7 +194,7 @@ void CPriceCostCache::ApplyRelativePrices(const std::vector<CLineItem*>& lines, 
 
 void CPriceCostCache::BuildCustomPartLines(CPriceCost& record, bool isPrice) {
     double rate = 1;
-    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem : nullptr;
+    const CSystem* header = theApp.m_pDoc ? theApp.m_pDoc->m_pSystem.get() : nullptr;
     if (header && header->m_nCustPartCurr != 0) {
         const CDesignEffort* design = theApp.m_pDoc->m_pCurrentDesign;
         rate = design ? design->GetExchangeRate(header->m_nCustPartCurr, theApp.m_nClientId) : 0;

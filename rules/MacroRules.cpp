@@ -48,9 +48,6 @@ constexpr uint32_t MACRO_PART_IDS = 0x8000000;
 constexpr uint32_t MACRO_ACCESSORIES = 0x10000000;
 constexpr uint32_t MACRO_NO_MULTIPLIER = 0x20000000;
 
-// Models that are wizards lay their items out from the design view's origin.
-constexpr uint32_t PRODFLAG_WIZARD = PRODFLAG_NO_PER_PARENT;
-
 constexpr int kMaxMacroNesting = 16;
 
 // The macro runs under way on this thread. A created item is validated and
