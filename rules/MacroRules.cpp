@@ -145,14 +145,20 @@ int CSiteDesignSet::ApplyMacroRules(CEquipment* item, uint32_t flags) {
     if (!first) return RULE_RESULT_UNCHANGED;
 
     m_ruleLogic.m_strRuleKind = L"Macro Rule";
+    const CTypedPtrArray<CForwardOnlyRule>& rules = item->m_pModel->m_forwardRules;
+    auto runs = [flags](const CForwardOnlyRule* rule) {
+        return rule && (rule->m_dwFlags & FORWARDFLAG_MACRO) &&
+               (!(uint32_t(rule->m_nPluginId) & MACRO_RESERVED) || (flags & VALIDATE_RESERVED_MACROS));
+    };
+    // Without a macro rule nothing is made: no snapshot of the design, which
+    // would make every validation of a large design walk all of it.
+    if (std::none_of(rules.begin(), rules.end(), runs)) return RULE_RESULT_UNCHANGED;
     const MacroIdSet startIds = TopLevelIds();
     CPoint position(0, 0);
     bool failed = false;
-    const CTypedPtrArray<CForwardOnlyRule>& rules = item->m_pModel->m_forwardRules;
     for (int i = 0; i < rules.GetSize(); ++i) {
         const CForwardOnlyRule* rule = rules[i];
-        if (rule == nullptr || !(rule->m_dwFlags & FORWARDFLAG_MACRO)) continue;
-        if ((uint32_t(rule->m_nPluginId) & MACRO_RESERVED) && !(flags & VALIDATE_RESERVED_MACROS)) continue;
+        if (!runs(rule)) continue;
         if (!m_ruleLogic.EvaluateCondition(rule->m_strCondition, item, rule->m_nRuleId)) continue;
         bool ok = false;
         {
