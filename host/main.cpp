@@ -19,6 +19,8 @@
 #include "foundation/ErrorMsg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
+#include "pricing/DesignEffort.h"
+#include "pricing/LineItem.h"
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
@@ -41,7 +43,10 @@ const char* const kHelp =
     "opens PROJECT (default DIR/projects/sample.qzf) and runs the commands (default: show).\n"
     "Commands:\n"
     "  show    each site with its items (plug-ins under their parents), product name, part number,\n"
-    "          quantity, and the design set's issues\n";
+    "          quantity, and the design set's issues\n"
+    "  quote   the priced quote: one tab-separated row per line (line number, part number, description,\n"
+    "          quantity, unit price, total; sub-lines below their line), then the total lines, in the\n"
+    "          quote's currency\n";
 
 struct Options {
     std::string data;
@@ -69,7 +74,7 @@ bool ParseNumber(const char* text, int32_t& value) {
     return true;
 }
 
-bool IsCommand(const std::string& word) { return word == "show"; }
+bool IsCommand(const std::string& word) { return word == "show" || word == "quote"; }
 
 // 0 when parsed, else an exit status (help printed counts as done: -1).
 int ParseArguments(int argc, char** argv, Options& opts) {
@@ -157,6 +162,34 @@ bool Show(CHalcyrinCtrl& ctrl) {
     return true;
 }
 
+void PrintQuoteLine(const CLineItem& line, int32_t currency) {
+    // The columns of a row: line number, part number, description, quantity, unit price, total.
+    static const int kColumns[] = {1, 3, 4, 7, 9, 15};
+    std::string row;
+    for (int column : kColumns) {
+        if (column != kColumns[0]) row += '\t';
+        // Lines of the display groups carry their label as the description.
+        const CString text = column == 4 && line.m_dwDisplayGroupFlags ? line.m_strDescription
+                                                                       : line.GetColumnText(column, currency, 0, 0);
+        row += text.ToUtf8();
+    }
+    std::printf("%s\n", row.c_str());
+    for (const CLineItem* sub : line.m_subLines) PrintQuoteLine(*sub, currency);
+}
+
+bool Quote(CHalcyrinCtrl& ctrl) {
+    CDesignEffort* design = ctrl.m_pDoc->m_pCurrentDesign;
+    if (!design) {
+        std::fprintf(stderr, "halcyrin-host: the project has no quote\n");
+        return false;
+    }
+    const CTypedPtrArray<CLineItem>* lines = design->GetLineItems(QUOTELINES_QUOTE);
+    if (!lines) return false;
+    for (const CLineItem* line : *lines)
+        if (line->m_nLineNumber != -1) PrintQuoteLine(*line, design->m_nCurrency);
+    return true;
+}
+
 // The texts the control kept for its window, as boxes would show them.
 void PrintQueuedTexts(CHalcyrinCtrl& ctrl) {
     const CString caption = GetHalcyrinApp().m_pszAppName;
@@ -232,6 +265,7 @@ int main(int argc, char** argv) {
             } else {
                 for (const auto& command : opts.commands) {
                     if (command[0] == "show" && !Show(*ctrl)) status = kExitCommandFailed;
+                    if (command[0] == "quote" && !Quote(*ctrl)) status = kExitCommandFailed;
                     PrintQueuedTexts(*ctrl);
                 }
             }

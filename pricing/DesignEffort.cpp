@@ -10,6 +10,7 @@
 #include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "platform/base/Time.h"
+#include "pricing/LineItem.h"
 #include "pricing/PriceList.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
@@ -273,11 +274,14 @@ CString CDesignEffort::GetGroupingName() const {
 }
 
 CGroupDisplay* CDesignEffort::GetDisplayGroupRoot() {
-    if (m_pDisplayGroupRoot) return m_pDisplayGroupRoot;
-    CDeployment* deployment = theApp.m_pDeployment;
-    if (m_nGrpDispId == 0 && deployment)
-        m_pDisplayGroupRoot = new CGroupDisplay(*deployment->GetGroupDisplays());
-    else
-        m_pDisplayGroupRoot = new CGroupDisplay;
+    if (!m_pDisplayGroupRoot) {
+        CDeployment* deployment = theApp.m_pDeployment;
+        if (m_nGrpDispId == 0 && deployment)
+            m_pDisplayGroupRoot = new CGroupDisplay(*deployment->GetGroupDisplays());
+        else
+            m_pDisplayGroupRoot = new CGroupDisplay;
+    }
+    // A root read from a project is the quote's as well.
+    m_pDisplayGroupRoot->m_pQuote = this;
     return m_pDisplayGroupRoot;
 }

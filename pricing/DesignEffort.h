@@ -2,9 +2,12 @@
 // The quote header of a project (DESIGN): the commercial data of one quotation,
 // its properties, team members, discounts, adjustments, quote-level misc parts
 // and display groups, with the small questions the price engine and the rules
-// ask of it. The quotation build comes with the quote work.
+// ask of it; and the quotation it builds: priced, discounted, merged, grouped
+// and numbered quote lines kept until the design changes.
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Array.h"
@@ -18,8 +21,10 @@
 
 class CContact;
 class CFileXML;
+class CLineItem;
 class CPart;
 class CProperty;
+class CSite;
 
 // TYPE
 constexpr int32_t DESIGNTYPE_PROPOSAL = 0;
@@ -48,6 +53,18 @@ constexpr int kGroupingShift = 16;  // bits 16-23: the grouping criterion
 constexpr uint32_t kGroupingMask = 0xFF;
 constexpr int kMergeModeShift = 28;  // bits 28-31
 constexpr uint32_t QUOTEFLAG_MERGE_MODE_MASK = 0xF0000000;
+
+// GetLineItems flags.
+constexpr uint32_t QUOTELINES_PRICE_LINES = 0x1;  // the price lines of the last pricing
+constexpr uint32_t QUOTELINES_QUOTE = 0x2;        // the quote lines
+constexpr uint32_t QUOTELINES_NONE = 0x4;
+constexpr uint32_t QUOTELINES_PART_LIST = 0x80;   // the control's part list asks; no effect here
+constexpr uint32_t QUOTELINES_REPRICE = 0x100;    // stale first
+constexpr uint32_t QUOTELINES_UNMERGED = 0x10000;
+
+// Beyond these a pricing shows the wait cursor.
+constexpr int kWaitCursorSites = 10;
+constexpr int kWaitCursorRecords = 30;
 
 // Contact flags.
 constexpr int32_t DESIGNCONTACT_PRIMARY = 0x1;
@@ -107,6 +124,39 @@ public:
     // The quote's root, made on first use: a copy of the deployment's default
     // root when GRPDISPID is 0, else an empty root.
     CGroupDisplay* GetDisplayGroupRoot();
+    // The merge mode of QUOTEFLAGS (bits 28-31).
+    uint32_t GetMergeMode() const { return m_dwQuoteFlags >> kMergeModeShift; }
+    uint32_t GetGroupingCriterion() const { return (m_dwQuoteFlags >> kGroupingShift) & kGroupingMask; }
+
+    // ---- the quotation ----
+    // The quote lines (QUOTELINES_*), priced again when stale and rebuilt when
+    // the stamp differs. While a pricing runs (a box it shows pumps messages)
+    // the list is returned as it stands.
+    CTypedPtrArray<CLineItem>* GetLineItems(uint32_t flags);
+    // Prices every quoted part of every site and builds the sites' quote lists.
+    void PriceQuote(uint32_t flags);
+    // Whether a built line's parts go into the quote.
+    bool IsLineQuoted(const CLineItem& line) const;
+    // The site's quote list from its built lines and the priced lines.
+    void BuildSiteLines(CSite* site, bool severalSites);
+    // Gives the priced amounts of a built line's parts (and its sub-lines') to
+    // the quote lines of target, under parent when one is given.
+    void DistributePricedLines(CSite* site, CLineItem* parent, CLineItem* line, CTypedPtrArray<CLineItem>& target);
+    // The next price line holding the part (or a copy of it), after the one
+    // its last search found; none when no more.
+    CLineItem* FindLineBySourcePart(const CPart* part);
+    // The same over the cost lines.
+    CLineItem* FindCostLineBySourcePart(const CPart* part);
+    // Replaces the generated discount and adjustment groups.
+    void RebuildDisplayGroups();
+    void AddLineToGroupSummary(const CLineItem& line);
+    // The line's discounts (not the quote-level ones) from zero.
+    void ApplyLineDiscounts(CLineItem& line);
+    // The quote-level discounts (RANGETYPE 1 to 4), each over its matching
+    // price lines taken together; they show only through their groups.
+    void ApplyQuoteDiscounts();
+    // The amount of a discount line of the display groups.
+    double GetGroupDiscountAmount(CGroupDisplay* group, CGroupDisplay* totals, const CTypedPtrArray<CLineItem>& lines);
 
     int32_t m_nDesignId = 0;
     int32_t m_nProjectId = 0;  // the header's SYSTEMID; not stored
@@ -171,9 +221,46 @@ public:
 
     // Runtime, not stored.
     CGroupDisplay* m_pDisplayGroupRoot = nullptr;  // owned; see GetDisplayGroupRoot
-    int32_t m_nLineChangeCount = 1;  // positive: the quote lines are current
+    CTypedPtrArray<CLineItem> m_priceLines;  // of the last pricing
+    CTypedPtrArray<CLineItem> m_costLines;
+    CTypedPtrArray<CLineItem> m_quoteLines;  // what GetLineItems returns
+    CTypedPtrArray<CLineItem> m_groupLines;  // the display groups' heading and total summaries
+    // Negative (or 0) while the pricing is stale; the first request prices.
+    int32_t m_nLineChangeCount = 0;
+    int32_t m_nLineListStamp = 0;  // the counter the quote line list was made for
+    double m_fCostTotal = 0;
+    double m_fPriceTotal = 0;
+    double m_fPriceReductionTotal = 0;
+    double m_fDiscountTotal = 0;
+    double m_fDiscountGroupTotal = 0;  // set while the display groups emit
+    double m_fExtraAmountTotal = 0;    // likewise
+    double m_fAdjustmentsTotal1 = 0;   // adjustments of FLAGS 0x1
+    double m_fShippingCharge = 0;
+    double m_fAdjustmentsTotal2 = 0;   // adjustments of FLAGS 0x2
+    uint8_t m_bSecondMode = 0;         // of the last pricing
+    int m_nSitesWithLines = 0;         // of the last pricing
 
 private:
+    // A share cursor per part over an index of lines by source part.
+    struct SourceIndex {
+        std::unordered_map<const CPart*, std::vector<std::pair<CLineItem*, CPart*>>> lines;
+        std::unordered_map<const CPart*, size_t> cursors;
+        const CTypedPtrArray<CLineItem>* list = nullptr;
+        uint64_t revision = 0;
+        bool built = false;
+    };
+    // The next line of the index holding the part, with the source part that holds it.
+    static std::pair<CLineItem*, CPart*> NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
+                                                   const CPart* part);
+    // One share of the part to its quote line (last); false when no more.
+    bool DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CPart& part,
+                         CTypedPtrArray<CLineItem>& target, CLineItem*& last);
+    void DeleteQuoteLists();
+
+    SourceIndex m_priceIndex;
+    SourceIndex m_costIndex;
+    bool m_bPricing = false;  // a pricing runs; nested requests take the list as it stands
+
     // PLISTARRAY (written in the stored id forms; read with PRICELISTID, each id
     // joining unless present) and CLISTARRAY.
     bool ExchangeListIds(CFileXML& file);

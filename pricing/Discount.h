@@ -1,6 +1,6 @@
 #pragma once
-// A quote discount (DISCOUNT of the DESIGN record) with its conditions. The
-// rules by which discounts change lines come with the quote work.
+// A quote discount (DISCOUNT of the DESIGN record) with its conditions, and
+// the rules by which it takes amounts off the quote's lines.
 
 #include <cstdint>
 
@@ -8,7 +8,20 @@
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
 
+class CDesignEffort;
 class CFileXML;
+class CGroupDisplay;
+class CLineItem;
+class CDiscount;
+
+// Price lines as the discounts read them.
+using DiscountLines = CTypedPtrArray<CLineItem>;
+
+// A line that is optional while the deployment prices optional lines as zero:
+// discounts never match it and conditions never count it.
+bool IsExcludedOptionalLine(const CLineItem& line);
+// A discount's or condition's kinds test (USEDIN, USETYPE); 0 passes every line.
+bool LinePassesKinds(int32_t kinds, const CLineItem& line);
 
 // APPLYTO: what the discount targets (other values target nothing).
 constexpr int32_t DISCOUNT_APPLY_QUOTE = 0;
@@ -27,6 +40,8 @@ constexpr int32_t DISCOUNT_USED_FLAGGED_LINES = 0x1;  // lines with line flag 0x
 constexpr int32_t DISCOUNT_USED_ACCESSORIES = 0x2;
 constexpr int32_t DISCOUNT_USED_SPARES = 0x4;
 constexpr int32_t DISCOUNT_USED_MISC_PARTS = 0x10;
+// The line flag USEDIN 0x1 selects; no line builder sets it.
+constexpr uint32_t DISCOUNT_MARKED_LINE_FLAG = 0x40;
 // FLAGS.
 constexpr int32_t DISCOUNT_PRICE_REDUCTION = 0x1;
 constexpr int32_t DISCOUNT_PER_MEASURE = 0x2;
@@ -48,6 +63,9 @@ public:
     ~CDiscountCondition() override = default;
 
     bool Exchange(CFileXML& file);
+    // The test over the price lines that are not group lines and not excluded
+    // optional lines; the amounts bounds are in rate units.
+    bool Evaluate(double rate, const CDiscount& discount, const DiscountLines& lines) const;
 
     int32_t m_nConditionId = 0;
     int32_t m_nSubject = -1;  // DISCOUNTCOND_*; other values count every line
@@ -77,6 +95,23 @@ public:
     void Write(CFileXML& file);
     // Entered on DISCOUNT, reads to /DISCOUNT.
     void Read(CFileXML& file);
+
+    // With FLAGS 0x4 the quote's rate from CURRENCY (source bits 21-31 of
+    // SOURCEDISCID); else 1.
+    double GetRate(const CDesignEffort* quote) const;
+    // The target test; without a line, whether the discount is quote-wide.
+    bool MatchesLine(const CLineItem* line) const;
+    // The RANGETYPE test; without a line always true.
+    bool IsInRange(double rate, const CLineItem* line) const;
+    // The dates against now, then the conditions (all, or any with FLAGS 0x8).
+    bool CheckConditions(double rate, const DiscountLines& lines) const;
+    bool IsApplicable(const CLineItem* line, const DiscountLines& lines, bool quoteWide, double rate) const;
+    // Adds the discount's amount to the line: its price reduction or discount,
+    // or with FLAGS 0x10 its group discount and the amount of the group
+    // -DISCID under groupRoot.
+    void Apply(double rate, CLineItem& line, CGroupDisplay* groupRoot) const;
+    // RANGETYPE 1 to 4: applied once over the matching lines taken together.
+    bool IsQuoteLevel() const { return m_nRangeType >= 1 && m_nRangeType <= 4; }
 
     CString m_strLabel = L"New Discount";
     int32_t m_nDiscId = 0;      // its group is -DISCID

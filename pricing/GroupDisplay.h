@@ -1,9 +1,7 @@
 #pragma once
 // Display groups: the headings and total lines a quotation is arranged under.
 // A quote header owns one root whose subgroups are the top-level groups; the
-// deployment settings hold the default root with the one group "Total". The
-// gathering of lines and the emission of heading and total lines come with
-// the quote work.
+// deployment settings hold the default root with the one group "Total".
 
 #include <cstdint>
 
@@ -11,7 +9,9 @@
 #include "platform/base/Object.h"
 #include "platform/base/String.h"
 
+class CDesignEffort;
 class CFileXML;
+class CLineItem;
 class CLineItemSummary;
 
 // Group FLAGS.
@@ -37,6 +37,13 @@ constexpr int32_t kTotalGroupId = 1000;
 constexpr int32_t GROUPMEMBER_SPARES = 0x1000000;       // kind 7
 constexpr int32_t GROUPMEMBER_ACCESSORIES = 0x2000000;  // kind 6
 constexpr int32_t GROUPMEMBER_OPTIONAL = 0x4000000;     // line flag 0x10
+
+// The display-group flags of a heading line without lines or sum of its own.
+constexpr uint32_t GROUPLINE_EMPTY_HEADING = 0x4000;
+// Fixed sequences of the total groups; adjustment groups count from 1401
+// (1501 with adjustment FLAGS 0x2).
+constexpr int32_t kFirstAdjustmentSequence = 1401;
+constexpr int32_t kFirstLateAdjustmentSequence = 1501;
 
 // Project text may nest groups without end; deeper blocks are passed over.
 constexpr int kMaxGroupNesting = 32;
@@ -82,6 +89,36 @@ public:
     CGroupDisplay* FindById(int32_t groupId);
     bool IsTotalGroup() const { return (m_nFlags & GROUPDISPLAY_TOTAL_MASK) != 0; }
 
+    // The best score of this group and its subgroups for the line (0 when
+    // nothing fits); best becomes the group of a higher score than bestScore.
+    int ScoreLine(const CLineItem& line, CGroupDisplay*& best, int bestScore = 0);
+    // On the root: the top-level group of the highest score (the first on
+    // ties), else a new "Miscellaneous Parts" group that fits every line.
+    CGroupDisplay* FindGroupForLine(const CLineItem& line);
+    // The heading groups get start + 1, ... in order (depth first), total
+    // groups their fixed sequences; returns the running number.
+    int32_t RenumberSequences(int32_t start);
+    // By ascending SEQUENCE, equal ones in their order, at every level.
+    void SortBySequence();
+    // The root takes the quote's totals, or zeros without one.
+    void CopyTotals(const CDesignEffort* quote);
+    // On the root: the heading lines (only with a group list) and the total
+    // lines of every top-level group.
+    void EmitRootLines(CTypedPtrArray<CLineItem>* groupLines, CTypedPtrArray<CLineItem>& lines,
+                       bool severalSites);
+    void EmitLines(CTypedPtrArray<CLineItem>* groupLines, CTypedPtrArray<CLineItem>& lines,
+                   CGroupDisplay& root, int depth);
+    // Widens the root's unit-price ranges by the summary's.
+    void AddSummaryRanges(const CLineItemSummary& summary);
+    // A summary, FLAGS 0x4, or a subgroup with content.
+    bool HasContent() const;
+    // Adds the summaries of every subgroup, at every depth.
+    void AddSubgroupSummaries(CLineItemSummary& summary) const;
+    int32_t GetMaxGroupId() const;
+    // The highest SEQUENCE of the heading groups; total groups and what lies
+    // below them count 0.
+    int32_t GetMaxSequence() const;
+
     int32_t m_nGroupId = 0;
     int32_t m_nParentId = 0;
     CString m_strLabel;
@@ -110,4 +147,9 @@ public:
     double m_fMinUnitPrice = 0;
     double m_fMaxUnitPrice = 0;
     double m_fQuantityTotal = 0;
+    CDesignEffort* m_pQuote = nullptr;  // the root's quote header, set by it; not owned
+
+private:
+    // The scratch amounts of a total group, or false when it makes no line.
+    bool ComputeTotal(CLineItemSummary& s, CGroupDisplay& root, CTypedPtrArray<CLineItem>& lines, int depth);
 };

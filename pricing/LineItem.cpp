@@ -528,22 +528,25 @@ void CLineItem::MergeFrom(CLineItem* other) {
 }
 
 void MergeLineItems(CTypedPtrArray<CLineItem>& lines) {
-    for (int i = 0; i < lines.GetSize();) {
-        CLineItem* line = lines[i];
+    // The lines before a line are the kept ones; rebuilt once, so a long list
+    // of equal lines does not shift the rest at every merge.
+    std::vector<CLineItem*> kept;
+    std::vector<CLineItem*> pending = lines.DetachAll();
+    for (size_t i = 0; i < pending.size(); ++i) {
+        CLineItem* line = pending[i];
         MergeLineItems(line->m_subLines);
         const CString key = line->GetSubLineKey(line->m_fQuantity);
         CLineItem* into = nullptr;
-        for (int j = 0; j < i && !into; ++j)
-            if (lines[j]->IsEqual(*line, LINEEQ_OWNER_KIND | LINEEQ_KIND) &&
-                lines[j]->GetSubLineKey(lines[j]->m_fQuantity) == key)
-                into = lines[j];
-        if (into) {
-            lines.Detach(i);
+        for (size_t j = 0; j < kept.size() && !into; ++j)
+            if (kept[j]->IsEqual(*line, LINEEQ_OWNER_KIND | LINEEQ_KIND) &&
+                kept[j]->GetSubLineKey(kept[j]->m_fQuantity) == key)
+                into = kept[j];
+        if (into)
             into->MergeFrom(line);
-        } else {
-            ++i;
-        }
+        else
+            kept.push_back(line);
     }
+    for (CLineItem* line : kept) lines.Add(line);
 }
 
 void CLineItem::AddSubLine(CLineItem* child, uint32_t mask) {

@@ -325,13 +325,6 @@ void CSiteDesignSet::InvalidateLineItems(CEquipment*) {
     if (theApp.m_pDoc && theApp.m_pDoc->m_pCurrentDesign) stale(theApp.m_pDoc->m_pCurrentDesign->m_nLineChangeCount);
 }
 
-bool CSiteDesignSet::BuildLineItems() {
-    // No line is built yet; the counter still turns current.
-    if (m_nLineChangeCount > 0) return false;
-    m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
-    return true;
-}
-
 CTypedPtrArray<CLineItem>* CSiteDesignSet::GetLineItems(uint32_t options, int32_t, int32_t) {
     if (options & LINEITEMS_INVALIDATE) InvalidateLineItems();
     {

@@ -30,6 +30,7 @@
 #include "project/Workspace.h"
 
 class CCableParam;
+class CAddonSelection;
 class CConnectionRule;
 class CConsumable;
 class CConsumableItemIndex;
@@ -177,6 +178,27 @@ public:
     void DistributeReuse(CLineItem* line, CLineItem* scopeLine);
     // Moves units of the source into the target or its sub-lines.
     void ReuseInto(CLineItem* source, CLineItem* target, bool fromReusableLine);
+    // The builder's kinds of lines (pricing/LineItemBuilder*.cpp); the item
+    // lines are AddEquipmentLineItems' (below, with the sub-part rules' calls).
+    // The cable, connection-rule and connector lines of a connection.
+    void AddConnectionLineItems(CConnection* connection, CEquipment* hostItem, CLineItem* parentLine);
+    void AddMiscPartLineItems(CMiscPart* miscPart, CEquipment* parentItem, CEquipment* topItem, CLineItem* parentLine,
+                              bool forQuote);
+    void AddAccessoryLineItems(CEquipment* item, CEquipment* parentItem, bool forQuote);
+    // The add-on lines of the line's owner; without a list they become sub-lines of the line.
+    void AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem>* list, bool forQuote);
+    void AddFactoryIntegrationLine(CEquipment* item, const CPart* part, CLineItem* parentLine, bool forPlugin);
+    // The share of the environment item's part lines that the item causes.
+    void AddEnvironmentLineItems(CEquipment* item, CEquipment* environmentItem, CLineItem* parentLine);
+    // Places a new line under the parent line, or into the list (the built
+    // lines by default), merged into an equal line when there is one.
+    void AddLineItem(CLineItem* line, CLineItem* parentLine, CTypedPtrArray<CLineItem>* list, bool mergeOwner);
+    // Gathers the lines of bundle members into bundle lines.
+    void MergeBundleLineItems(CTypedPtrArray<CLineItem>& lines);
+    // Adds each line's rounded quantity to the count of the selections of its part.
+    void CountSelectedQuantities(CTypedPtrArray<CAddonSelection>& selections, const CLineItem* line);
+    // UpdateAddonSelections for each part of the line and of its sub-lines that are not included.
+    void UpdateSelectionsOfTree(CEquipment* equipment, CMiscPart* miscPart, CLineItem& line);
     // Removes connections whose ports are gone.
     virtual void RemoveDanglingConnections();
     // Removes a connection (with a port: only marks that end).
@@ -219,7 +241,9 @@ public:
     void SetPartLine(CEquipment* item, int index, const CEquipmentPart& line);
     // The item's part number and description from the PARTNUM rules; always false.
     bool BuildPartNumber(CEquipment* item);
-    // The quote lines of one item appended to the list (the list owns them); nothing yet.
+    // The quote lines of one item and what hangs on it, collected in the list
+    // (which owns them); at the top level, unless the sub-part rules ask, the
+    // tree moves on into the built lines.
     virtual void AddEquipmentLineItems(CEquipment* item, CEquipment* parentItem, CTypedPtrArray<CLineItem>& list,
                                        bool isPlugin, bool forQuote);
     // Set while the sub-part rules build one item's lines into their own list.
@@ -343,7 +367,9 @@ public:
     uint32_t m_nRemovalValidations = 0;  // counts connection removals that re-validated their owners
     int32_t m_nCheckLock = 0;     // non-zero: the design-wide checks wait
     int32_t m_nMaxEquipmentId = 0;  // the largest id handed out, not stored
+    // One build's switches: unmerged, selection state, purge.
     uint8_t m_bBuilderOptions[3] = {};
+    int32_t m_nLineBuildDepth = 0;  // nesting of AddEquipmentLineItems, bounded against parent loops
     CString m_strText;
     int32_t m_nLineChangeCount = 0;
     int32_t m_nCopiesCount = 0;

@@ -1,5 +1,7 @@
 #include "project/VoklaDoc.h"
 
+#include <cstdlib>
+
 #include "foundation/AppState.h"
 #include "foundation/CurrencyTable.h"
 #include "foundation/CurrentControl.h"
@@ -158,6 +160,8 @@ void CVoklaDoc::SetPriceList(double percent, int32_t priceListId, int32_t curren
     if (!design) return;
     design->m_priceListIds.assign(1, priceListId);
     design->m_nCurrency = currency;
+    // New prices, currency or discount: the quote prices again.
+    design->m_nLineChangeCount = -std::abs(design->m_nLineChangeCount);
     if (IsZero(percent) || !(percent > 0)) {  // NaN is not positive either
         design->m_discounts.RemoveAll();
         return;

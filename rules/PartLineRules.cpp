@@ -125,8 +125,6 @@ void CSiteDesignSet::SetPartLine(CEquipment* item, int index, const CEquipmentPa
         *item->m_partLines[index] = line;
 }
 
-void CSiteDesignSet::AddEquipmentLineItems(CEquipment*, CEquipment*, CTypedPtrArray<CLineItem>&, bool, bool) {}
-
 void CSiteDesignSet::ApplySubPartRules(CEquipment* item) {
     if (item == nullptr) return;
     CProduct* model = item->m_pModel;

@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   tzdata locales
   nginx python3-pyftpdlib openssl
+  python3-openpyxl libreoffice-calc-nogui nlohmann-json3-dev
 )
 
 missing=()

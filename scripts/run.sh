@@ -14,4 +14,5 @@ if [ "$#" -gt 0 ]; then
 fi
 # The sample project names price lists 2097153 and 2097154 and currency 840
 # (data/sample/README.md); a control on another list would ask to change it.
-exec "$build/halcyrin-host" --data "$(pwd)/data/sample" --price-list 2097153 --currency 840
+# The job: the sites with their items, then the priced quote.
+exec "$build/halcyrin-host" --data "$(pwd)/data/sample" --price-list 2097153 --currency 840 show quote

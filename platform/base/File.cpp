@@ -410,29 +410,34 @@ void CFile::Abort() {
 
 // ---------------------------------------------------------------------------
 
-bool ReplaceFileContents(const CString& path, const void* data, size_t size, CFileException* error) {
-    auto fail = [&](int err, int cause = -1) {
-        if (error) *error = CFileException(cause >= 0 ? cause : CFileException::CauseFromErrno(err), err, path);
-        return false;
-    };
+CReplacementFile::~CReplacementFile() { Discard(); }
+
+bool CReplacementFile::Fail(int err, int cause, CFileException* error) {
+    if (error) *error = CFileException(cause >= 0 ? cause : CFileException::CauseFromErrno(err), err, m_strTarget);
+    return false;
+}
+
+bool CReplacementFile::Create(const CString& path, CFileException* error) {
+    Discard();
+    m_strTarget = path;
     std::string target = PathToNative(path);
-    if (int err = CheckNative(target)) return fail(err, err == EINVAL ? CFileException::badPath : CFileException::fileNotFound);
+    if (int err = CheckNative(target)) return Fail(err, err == EINVAL ? CFileException::badPath : CFileException::fileNotFound, error);
 
     struct stat st;
     if (lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char* resolved = realpath(target.c_str(), nullptr);
-        if (!resolved) return fail(errno);
+        if (!resolved) return Fail(errno, -1, error);
         target = resolved;
         free(resolved);
     }
     bool exists = false;
     mode_t mode = 0;
     if (stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (S_ISDIR(st.st_mode)) return Fail(EISDIR, -1, error);
         exists = true;
         mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
-        return fail(errno);
+        return Fail(errno, -1, error);
     }
 
     const size_t slash = target.rfind('/');
@@ -446,42 +451,81 @@ bool ReplaceFileContents(const CString& path, const void* data, size_t size, CFi
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = dir + "/." + base.substr(0, 200) + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp";
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) return fail(errno);
+        if (fd < 0 && (errno != EEXIST || attempt > 100)) return Fail(errno, -1, error);
     }
-    auto abandon = [&](int err) {
+    if (exists && fchmod(fd, mode) != 0) {
+        const int err = errno;
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail(err);
-    };
-    if (exists && fchmod(fd, mode) != 0) return abandon(errno);
+        return Fail(err, -1, error);
+    }
+    m_fd = fd;
+    m_temp = temp;
+    m_target = target;
+    m_dir = dir;
+    return true;
+}
 
+bool CReplacementFile::Write(const void* data, size_t size, CFileException* error) {
+    if (m_fd < 0) return Fail(EBADF, CFileException::invalidFile, error);
     const auto* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd, p + done, size - done);
+        const ssize_t n = ::write(m_fd, p + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return abandon(errno);
+            const int err = errno;
+            Discard();
+            return Fail(err, -1, error);
         }
-        if (n == 0) return abandon(ENOSPC);
+        if (n == 0) {
+            Discard();
+            return Fail(ENOSPC, -1, error);
+        }
         done += size_t(n);
     }
-    if (fsync(fd) != 0) return abandon(errno);
+    return true;
+}
+
+bool CReplacementFile::Commit(CFileException* error) {
+    if (m_fd < 0) return Fail(EBADF, CFileException::invalidFile, error);
+    // The descriptor may not be the one the contents were written through; an
+    // fsync of any descriptor of the file makes them durable all the same.
+    if (fsync(m_fd) != 0) {
+        const int err = errno;
+        Discard();
+        return Fail(err, -1, error);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(err);
+        Discard();
+        return Fail(err, -1, error);
     }
-    if (rename(temp.c_str(), target.c_str()) != 0) {
+    if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(err);
+        Discard();
+        return Fail(err, -1, error);
     }
+    m_temp.clear();
     // Make the rename itself durable; a failure here leaves the new contents in place.
-    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);
         ::close(dirFd);
     }
     return true;
+}
+
+void CReplacementFile::Discard() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty()) ::unlink(m_temp.c_str());
+    m_temp.clear();
+}
+
+bool ReplaceFileContents(const CString& path, const void* data, size_t size, CFileException* error) {
+    CReplacementFile file;
+    return file.Create(path, error) && file.Write(data, size, error) && file.Commit(error);
 }

@@ -107,5 +107,33 @@ private:
 // file open to claim it.
 bool ReplaceFileContents(const CString& path, const void* data, size_t size, CFileException* error);
 
+// The same rule for a writer that needs a path of its own (a library that
+// writes by name): Create makes an empty temporary file beside the target,
+// with the target's mode bits (a symbolic link is followed); the writer fills
+// TempPath() or Write() appends; Commit renames it over the target. A file
+// not committed is removed by Discard or when the object goes, so a failure
+// leaves the target as it was and nothing beside it.
+class CReplacementFile {
+public:
+    CReplacementFile() = default;
+    ~CReplacementFile();
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+    bool Create(const CString& target, CFileException* error);
+    bool Write(const void* data, size_t size, CFileException* error);
+    bool Commit(CFileException* error);
+    void Discard();
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& TempPath() const { return m_temp; }
+
+private:
+    bool Fail(int err, int cause, CFileException* error);
+
+    CString m_strTarget;
+    std::string m_temp, m_target, m_dir;
+    int m_fd = -1;
+};
+
 // Paths for the system: a wide path to the bytes handed to the kernel (UTF-8).
 std::string PathToNative(const CString& path);

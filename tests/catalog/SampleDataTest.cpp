@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -33,6 +34,7 @@
 #include "foundation/ListHelpers.h"
 #include "foundation/Units.h"
 #include "pricing/DesignEffort.h"
+#include "pricing/LineItem.h"
 #include "pricing/PriceCostCache.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
@@ -792,11 +794,19 @@ TEST_F(SampleConnections, WritesTheSampleProject) {
     EXPECT_EQ(m_boxes.Count(), 0u);
     m_doc->m_pCurrentDesign->m_priceListIds = {kListPrices, kListKits};
     m_doc->m_pCurrentDesign->m_nCurrency = 840;
+    // The quote keeps the deployment's default groups, so "Total" closes its lines.
+    CGroupDisplay*& root = m_doc->m_pCurrentDesign->m_pDisplayGroupRoot;
+    if (!root || root->m_subgroups.IsEmpty()) {
+        CDeployment deployment;
+        delete root;
+        root = new CGroupDisplay(*deployment.GetGroupDisplays());
+    }
     const std::string saved = m_dir.File("sample.qzf");
     ASSERT_TRUE(m_doc->SaveToFile(CString(saved)));
     ASSERT_TRUE(m_doc->OpenFile(CString(saved)));
     EXPECT_EQ(m_boxes.Count(), 0u);
     EXPECT_EQ(m_doc->m_pCurrentDesign->m_priceListIds, (std::vector<int32_t>{kListPrices, kListKits}));
+    ASSERT_NE(m_doc->m_pCurrentDesign->GetDisplayGroupRoot()->FindById(kTotalGroupId), nullptr);
     const char* write = std::getenv("HALCYRIN_WRITE_SAMPLE");
     if (write && std::string(write) == "1")
         std::filesystem::copy_file(saved, kSample + "/projects/sample.qzf", std::filesystem::copy_options::overwrite_existing);
@@ -891,5 +901,59 @@ TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
     ks->m_fNonUtilPer = -1;  // powered off
     m_set->ApplyConsumableRules(0);
     EXPECT_TRUE(shortages().empty());
+    EXPECT_TRUE(m_boxes.Take().empty());
+}
+
+// The sample project's quote lines: the switch with its add-on's default, the
+// chassis with its line card under it and the access point, numbered; the
+// build changes the items only in their add-on selections and state flags.
+TEST_F(SampleConnections, TheSampleProjectsLineItems) {
+    ASSERT_TRUE(m_doc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
+    CSiteDesignSet* set = m_doc->m_sites[0]->m_pDesignSet;
+    struct State {
+        uint32_t flags;
+        int32_t status;
+        int partLines, selections, plugins;
+    };
+    const auto state = [](const CEquipment& item) {
+        return State{item.m_dwEquipFlags, item.m_nEquipStatus, item.m_partLines.GetSize(),
+                     item.m_addonSelections.GetSize(), item.m_plugins.GetSize()};
+    };
+    std::vector<const CEquipment*> items;
+    for (const CEquipment* item : set->m_equipment) {
+        items.push_back(item);
+        for (const CEquipment* plugin : item->m_plugins) items.push_back(plugin);
+    }
+    std::vector<State> before;
+    for (const CEquipment* item : items) before.push_back(state(*item));
+    const int miscParts = set->m_miscParts.GetSize();
+
+    const CTypedPtrArray<CLineItem>* lines = set->GetLineItems(LINEITEMS_COPIES);
+    ASSERT_NE(lines, nullptr);
+    std::vector<std::string> rows;
+    std::function<void(const CLineItem&)> collect = [&](const CLineItem& line) {
+        rows.push_back(line.m_strLineNumber.ToUtf8() + " " + line.m_strPartNumber.ToUtf8() + " x" +
+                       line.GetColumnText(7, 840, 0, 0).ToUtf8() + " kind " + std::to_string(line.m_nKind));
+        for (const CLineItem* sub : line.m_subLines) collect(*sub);
+    };
+    for (const CLineItem* line : *lines) collect(*line);
+    // The switch's add-on brings its default: the extension under the switch.
+    EXPECT_EQ(rows, (std::vector<std::string>{"1.0 KS-2024 x1 kind 1", "1.1 KV-EXT1 x1 kind 12", "2.0 KC-6 x1 kind 1",
+                                              "2.1 KL-8F x1 kind 4", "3.0 KA-200 x1 kind 1"}));
+    ASSERT_EQ(lines->GetSize(), 3);
+    EXPECT_EQ((*lines)[1]->m_subLines[0]->GetSourceOwner(true), set->FindEquipmentById(3, true));
+
+    // The add-on state follows the selections: on for the switch with its default, off elsewhere.
+    for (size_t i = 0; i < items.size(); ++i) {
+        const State now = state(*items[i]);
+        const bool selected = i == 0;
+        EXPECT_EQ(now.flags & ~0x3000000u, before[i].flags & ~0x3000000u) << i;
+        EXPECT_EQ(now.flags & 0x3000000u, selected ? 0x1000000u : 0u) << i;
+        EXPECT_EQ(now.status, before[i].status) << i;
+        EXPECT_EQ(now.partLines, before[i].partLines) << i;
+        EXPECT_EQ(now.selections, before[i].selections + (selected ? 1 : 0)) << i;
+        EXPECT_EQ(now.plugins, before[i].plugins) << i;
+    }
+    EXPECT_EQ(set->m_miscParts.GetSize(), miscParts);
     EXPECT_TRUE(m_boxes.Take().empty());
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/RunProgram.h"
 #include "support/Support.h"
@@ -36,6 +38,75 @@ TEST(HostTest, ShowListsTheSampleProject) {
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, run.out);
+}
+
+// The money text of a row's last cell, "$1,495.00", as a number.
+double Amount(const std::string& cell) {
+    std::string digits;
+    for (char c : cell)
+        if ((c >= '0' && c <= '9') || c == '.' || c == '-') digits += c;
+    return digits.empty() ? 0 : std::stod(digits);
+}
+
+std::vector<std::vector<std::string>> Rows(const std::string& out) {
+    std::vector<std::vector<std::string>> rows;
+    size_t from = 0;
+    while (from < out.size()) {
+        const size_t end = out.find('\n', from);
+        const std::string line = out.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        from = end == std::string::npos ? out.size() : end + 1;
+        if (line.find('\t') == std::string::npos) continue;
+        std::vector<std::string> cells;
+        size_t at = 0;
+        for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) cells.push_back(line.substr(at, tab - at));
+        cells.push_back(line.substr(at));
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
+    // A copy of its own: the document opens the project exclusively.
+    testsupport::TempDir folder;
+    const std::string project = folder.CopyIn(kSample + "/projects/sample.qzf");
+    const ProgramResult run = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "quote"});
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::vector<std::string>> rows = Rows(run.out);
+    ASSERT_GE(rows.size(), 2u) << run.out;
+    // Top lines are numbered 1.0, 2.0 ...; their sub-lines n.1, n.2 ... follow them.
+    double sum = 0;
+    int top = 0;
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 6u) << run.out;
+        const std::string& number = rows[i][0];
+        if (number.size() > 2 && number.substr(number.size() - 2) == ".0")
+            EXPECT_EQ(number, std::to_string(++top) + ".0");
+        else
+            EXPECT_EQ(number.rfind(std::to_string(top) + ".", 0), 0u) << number;
+        sum += Amount(rows[i][5]);
+    }
+    EXPECT_GE(top, 3);
+    EXPECT_NE(run.out.find("KS-2024\tKS-2024"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("$1,495.00"), std::string::npos) << run.out;  // the sample list's price
+    const std::vector<std::string>& total = rows.back();
+    EXPECT_EQ(total[2], "Total");
+    EXPECT_GT(sum, 0);
+    EXPECT_NEAR(Amount(total[5]), sum, 0.005);
+
+    // show, then quote, in that order.
+    const ProgramResult both = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "show", "quote"});
+    EXPECT_EQ(both.status, 0) << both.err;
+    const size_t site = both.out.find("site 1: Main office");
+    const size_t first = both.out.find("1.0\t");
+    ASSERT_NE(site, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(site, first);
+    EXPECT_EQ(both.out.substr(first), run.out);
+
+    const ProgramResult missing = Host({"--data", kSample, kSample + "/projects/none.qzf", "quote"});
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_EQ(missing.out, "");
 }
 
 TEST(HostTest, ExitStatusesNameWhatWentWrong) {

@@ -3,6 +3,7 @@
 // Each override falls back to the real member unless the test set a script.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +180,11 @@ public:
         m_pipelineCalls.push_back({"Consumable", nullptr, option});
         CSiteDesignSet::ApplyConsumableRules(option);
     }
+    // A script, when set, takes the place of one run of the steps.
+    std::function<int(CEquipment*)> m_rulesToEquipment;
+    int ApplyRulesToEquipment(CEquipment* item, CProperty* changed, uint32_t flags) override {
+        return m_rulesToEquipment ? m_rulesToEquipment(item) : CSiteDesignSet::ApplyRulesToEquipment(item, changed, flags);
+    }
     // Settling passes: the item of every SettleConsumables call, in order.
     std::vector<CEquipment*> m_settlePasses;
     bool SettleConsumables(int32_t conId, CEquipment* item) override {
@@ -208,15 +214,19 @@ public:
     int m_nLineBuilds = 0;
     std::vector<std::vector<uint8_t>> m_builderBytes;
     std::function<void(CTypedPtrArray<CLineItem>&)> m_buildLines;
+    // Without a script the real builder runs.
     bool BuildLineItems() override {
         if (m_nLineChangeCount > 0) return false;
         m_builderBytes.push_back({m_bBuilderOptions[0], m_bBuilderOptions[1], m_bBuilderOptions[2]});
-        if (m_buildLines) {
-            m_builtLines.RemoveAll();
-            m_buildLines(m_builtLines);
+        if (!m_buildLines) {
+            ++m_nLineBuilds;
+            return CSiteDesignSet::BuildLineItems();
         }
+        m_builtLines.RemoveAll();
+        m_buildLines(m_builtLines);
         ++m_nLineBuilds;
-        return CSiteDesignSet::BuildLineItems();
+        m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
+        return true;
     }
     // Connection checks asked for, and a script that takes the real member's place.
     int m_nConnectionChecks = 0;

@@ -1,0 +1,307 @@
+// The quote header's quote lines: which built lines are quoted, the per-site
+// quote lists that receive the priced amounts, and the quote line list
+// gathered from them.
+
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "catalog/Part.h"
+#include "foundation/AppState.h"
+#include "foundation/Deployment.h"
+#include "foundation/Support.h"
+#include "foundation/Tolerance.h"
+#include "pricing/DesignEffort.h"
+#include "pricing/LineItem.h"
+#include "pricing/QuoteSites.h"
+#include "project/Equipment.h"
+#include "project/Site.h"
+#include "project/SiteDesignSet.h"
+#include "project/User.h"
+#include "project/VoklaDoc.h"
+
+namespace {
+
+constexpr uint32_t kVelkRebuildSiteLines = 0x1 | 0x80000;
+const wchar_t kDependenceText[] = L"Pricing is dependent on an item that is not included in quote!";
+
+bool DeploymentHas(uint32_t flag) { return theApp.m_pDeployment && (theApp.m_pDeployment->m_dwFlags & flag); }
+
+void ClearSummaries(CGroupDisplay& group) {
+    delete group.m_pSummary;
+    group.m_pSummary = nullptr;
+    for (CGroupDisplay* sub : group.m_subgroups) ClearSummaries(*sub);
+}
+
+}  // namespace
+
+bool CDesignEffort::IsLineQuoted(const CLineItem& line) const {
+    if (line.m_dwFlags & LINEFLAG_NOT_FOR_QUOTE) return false;
+    if (line.m_nPartId == PARTID_GENERIC_CABLE &&
+        !(theApp.m_pUser && (theApp.m_pUser->m_dwPreferences & USERPREF_GENERIC_CABLES_QUOTED)))
+        return false;
+    const bool includedPart = line.m_nKind == LINEKIND_INCLUDED_PART;
+    if ((m_dwQuoteFlags & QUOTEFLAG_NO_INCLUDED_PARTS) && includedPart) return false;
+    if ((m_dwQuoteFlags & QUOTEFLAG_NO_OPTIONAL) && (line.m_dwFlags & LINEFLAG_OPTIONAL)) return false;
+    if ((m_dwQuoteFlags & QUOTEFLAG_NO_INCLUDED_LINES) && !includedPart &&
+        (line.m_dwFlags & LINEFLAG_INCLUDED) == LINEFLAG_INCLUDED)
+        return false;
+    if (const CDeployment* deployment = theApp.m_pDeployment) {
+        auto fits = [](int32_t wanted, int32_t actual) { return wanted == 0 || wanted == actual; };
+        for (const CLineFilter* filter : deployment->m_lineFilters)
+            if (fits(filter->m_nProductTypeId, line.m_nProductTypeId) && fits(filter->m_nSubtypeId, line.m_nSubTypeId) &&
+                fits(filter->m_nTechTypeId, line.m_nTechTypeId) &&
+                fits(filter->m_nManufacturerId, line.m_nManufacturerId) && fits(filter->m_nPartId, line.m_nPartId))
+                return false;
+    }
+    return true;
+}
+
+void CDesignEffort::DeleteQuoteLists() {
+    m_quoteLines.RemoveAll();
+    m_groupLines.RemoveAll();
+}
+
+CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
+    // A box of the pricing pumps messages; a repaint must not rebuild the
+    // lists it is working on.
+    if (m_bPricing) return &m_quoteLines;
+    if (flags & QUOTELINES_REPRICE) m_nLineChangeCount = -std::abs(m_nLineChangeCount);
+    if (flags & QUOTELINES_PRICE_LINES) {
+        if (m_nLineChangeCount <= 0) PriceQuote(flags);
+        return &m_priceLines;
+    }
+    if (!(flags & QUOTELINES_QUOTE)) return nullptr;
+    if (m_nLineChangeCount <= 0) PriceQuote(flags);
+    if (m_nLineListStamp == m_nLineChangeCount) return &m_quoteLines;
+
+    DeleteQuoteLists();
+    const bool merged = !(flags & QUOTELINES_UNMERGED);
+    const uint32_t mergeMode = GetMergeMode();
+    // Summaries of an earlier list that no emission took.
+    if (m_pDisplayGroupRoot) ClearSummaries(*m_pDisplayGroupRoot);
+    if (CTypedPtrArray<CSite>* sites = ProjectSites())
+        for (CSite* site : *sites) {
+            if (!site->m_pDesignSet) continue;
+            for (CLineItem* line : site->m_pDesignSet->m_quoteLines) {
+                if (line->m_dwDisplayGroupFlags != 0) continue;
+                AddLineToGroupSummary(*line);
+                if (mergeMode == 0 || !merged)
+                    m_quoteLines.Add(new CLineItem(*line, true, true));
+                else
+                    CSupport::MergeLineItem(line, m_quoteLines, true, false);
+            }
+        }
+    if (mergeMode == 0 && merged) MergeLineItems(m_quoteLines);
+    NumberLineItems(m_quoteLines);
+    if (m_pDisplayGroupRoot) {
+        m_pDisplayGroupRoot->CopyTotals(this);
+        m_pDisplayGroupRoot->EmitRootLines(&m_groupLines, m_quoteLines, m_nSitesWithLines <= 1);
+    }
+    m_nLineListStamp = m_nLineChangeCount;
+    return &m_quoteLines;
+}
+
+
+std::pair<CLineItem*, CPart*> CDesignEffort::NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
+                                                       const CPart* part) {
+    if (!index.built || index.list != &list || index.revision != list.Revision()) {
+        index.lines.clear();
+        index.cursors.clear();
+        std::vector<CLineItem*> tree;
+        for (CLineItem* line : list) CSupport::CollectTree(line, tree);
+        for (CLineItem* line : tree)
+            for (const CLineSourcePart& source : line->m_sourceParts) {
+                CPart* held = source.m_pPart;
+                index.lines[held].push_back({line, held});
+                if (held->m_bLineCopy && held->m_pLineCopyOf && held->m_pLineCopyOf != held)
+                    index.lines[held->m_pLineCopyOf].push_back({line, held});
+            }
+        index.list = &list;
+        index.revision = list.Revision();
+        index.built = true;
+    }
+    const auto found = index.lines.find(part);
+    if (found == index.lines.end()) return {nullptr, nullptr};
+    size_t& cursor = index.cursors[part];
+    if (cursor >= found->second.size()) return {nullptr, nullptr};
+    return found->second[cursor++];
+}
+
+CLineItem* CDesignEffort::FindLineBySourcePart(const CPart* part) {
+    return NextShare(m_priceIndex, m_priceLines, part).first;
+}
+
+CLineItem* CDesignEffort::FindCostLineBySourcePart(const CPart* part) {
+    return NextShare(m_costIndex, m_costLines, part).first;
+}
+
+namespace {
+
+bool IsSpecialKind(int32_t kind) {
+    return kind == LINEKIND_ACCESSORY || kind == LINEKIND_SPARE || kind == LINEKIND_MISC_PART;
+}
+
+// held's share of a line's amounts: held's quantity over the line's, none
+// from a line of no units.
+double ShareOf(const CPart& held, const CLineItem& line) {
+    const double quantity = line.GetQuantity(false, false);
+    return IsZero(quantity) ? 0 : held.m_fLineQuantity / quantity;
+}
+
+}  // namespace
+
+bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CPart& part,
+                                    CTypedPtrArray<CLineItem>& target, CLineItem*& last) {
+    const auto [priced, held] = NextShare(m_priceIndex, m_priceLines, &part);
+    if (!priced) return false;
+    const CLineItem& s = *priced;
+    CTypedPtrArray<CLineItem>& list = parent ? parent->m_subLines : target;
+    const bool dependent = (s.m_dwFlags & LINEFLAG_CONFIG_ERROR) && !(line.m_dwFlags & LINEFLAG_CONFIG_ERROR);
+    const CString description = dependent                              ? CString(kDependenceText)
+                                : part.m_nLineKind == LINEKIND_ADDON ? part.m_strDescription
+                                                                     : s.m_strDescription;
+    const uint32_t flags = s.m_dwFlags | (line.m_dwFlags & LINEFLAG_NOT_FOR_QUOTE) | (dependent ? LINEFLAG_CONFIG_ERROR : 0);
+    CLineItem* q = nullptr;
+    if (GetMergeMode() >= 1) {
+        const double unitPrice = s.GetUnitPrice(false, false, false);
+        const bool bySecondary = DeploymentHas(DEPLOY_MERGE_REBUILT_LINES);
+        for (CLineItem* candidate : list) {
+            if (candidate->m_pPriceDetail != s.m_pPriceDetail) continue;
+            if ((IsSpecialKind(candidate->m_nKind) || IsSpecialKind(part.m_nLineKind)) &&
+                candidate->m_nKind != part.m_nLineKind)
+                continue;
+            if (candidate->m_dwFlags != flags || candidate->m_nPartId != s.m_nPartId ||
+                candidate->m_bCorePartPricing != s.m_bCorePartPricing || candidate->m_strPartNumber != s.m_strPartNumber)
+                continue;
+            if (!s.m_bCorePartPricing && !IsZero(candidate->GetUnitPrice(false, false, false) - unitPrice)) continue;
+            if (!(line.m_dwFlags & LINEFLAG_CONFIG_ERROR) && candidate->m_strDescription != description) continue;
+            if (!candidate->IsSameSiteScope(line)) continue;
+            if (bySecondary && candidate->GetSourceOwner(true) != line.GetSourceOwner(true)) continue;
+            q = candidate;
+            break;
+        }
+    }
+    if (!q) {
+        q = new CLineItem(line, false, false);
+        q->m_fQuantity = q->m_fExtPrice = q->m_fPriceReduction = q->m_fExtCost = q->m_fDiscount = 0;
+        q->m_fGroupAmountA = q->m_fExtraAmount = q->m_fGroupDiscount = q->m_fGroupAmountB = 0;
+        q->m_nSiteId = site ? site->m_nSiteId : 0;
+        q->m_nKind = part.m_nLineKind;
+        q->m_bCorePartPricing = s.m_bCorePartPricing;
+        q->m_nPartId = s.m_nPartId;
+        q->m_strPartNumber = s.m_strPartNumber;
+        q->m_nAccountGroup = s.m_nAccountGroup;
+        q->m_dwFlags = flags;
+        q->m_pPriceDetail = s.m_pPriceDetail;
+        q->m_dwSiteScope = GetGroupingCriterion();
+        if (s.m_bCorePartPricing) {
+            q->m_nCorePricedPartId = s.m_nCorePricedPartId;
+            q->m_fCorePartQty = s.m_fCorePartQty;
+            q->m_nManufacturerId = s.m_nManufacturerId;
+            q->m_strManufacturerName = s.m_strManufacturerName;
+            q->m_nProductTypeId = s.m_nProductTypeId;
+            q->m_nSubTypeId = s.m_nSubTypeId;
+            q->m_nTechTypeId = s.m_nTechTypeId;
+        }
+        q->m_strDescription = description;
+        list.Add(q);
+    }
+    auto* copy = new CPart(*held);
+    copy->m_pLineOwner = part.m_pLineOwner;
+    q->AddSourcePart(copy, true);
+    const double share = ShareOf(*held, s);
+    q->m_fExtPrice += s.m_fExtPrice * share;
+    q->m_fPriceReduction += s.m_fPriceReduction * share;
+    q->m_fDiscount += s.m_fDiscount * share;
+    q->m_fExtraAmount += s.m_fExtraAmount * share;
+    if (!s.m_bCorePartPricing)
+        q->m_fQuantity += held->m_fLineQuantity;
+    else if (!IsZero(s.GetQuantity(false, false)))
+        q->m_fQuantity += held->m_fLineQuantity / s.GetQuantity(false, false);
+    const auto [cost, costHeld] = NextShare(m_costIndex, m_costLines, &part);
+    if (cost) {
+        q->m_fExtCost += cost->m_fExtCost * ShareOf(*costHeld, *cost);
+        q->m_pCostDetail = cost->m_pCostDetail;
+    }
+    last = q;
+    return true;
+}
+
+void CDesignEffort::DistributePricedLines(CSite* site, CLineItem* parent, CLineItem* line,
+                                          CTypedPtrArray<CLineItem>& target) {
+    if (!line) return;
+    CLineItem* last = nullptr;
+    for (const CLineSourcePart& source : line->m_sourceParts) {
+        CPart& part = *source.m_pPart;
+        // Under a grouping a part may belong beneath another line of its owner.
+        if (parent && line->m_nOwnerKind != LINEOWNER_MISC_PART && GetGroupingCriterion() != 0 &&
+            !parent->ReferencesItem(part.m_pLineOwner, true)) {
+            parent = nullptr;
+            for (int i = target.GetSize() - 1; i >= 0; --i)
+                if (target[i]->ReferencesItem(part.m_pLineOwner, true)) {
+                    parent = target[i];
+                    break;
+                }
+        }
+        // A part split over several priced lines gives each its share.
+        while (DistributeShare(site, parent, *line, part, target, last)) {
+        }
+    }
+    CLineItem* subParent = last ? last : parent;
+    for (CLineItem* sub : line->m_subLines) DistributePricedLines(site, subParent, sub, target);
+}
+
+void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
+    if (!site || !site->m_pDesignSet) return;
+    CTypedPtrArray<CLineItem>& quoteLines = site->m_pDesignSet->m_quoteLines;
+    quoteLines.RemoveAll();
+    // Each part's shares are sought from the first priced line on.
+    m_priceIndex.cursors.clear();
+    m_costIndex.cursors.clear();
+    const uint32_t mergeMode = GetMergeMode();
+    if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
+        for (CLineItem* line : *built) {
+            if (mergeMode == 0) {
+                DistributePricedLines(site, nullptr, line, quoteLines);
+                continue;
+            }
+            CTypedPtrArray<CLineItem> scratch;
+            DistributePricedLines(site, nullptr, line, scratch);
+            for (CLineItem* made : scratch.DetachAll()) CSupport::MergeLineItem(made, quoteLines, false, false);
+        }
+    if (quoteLines.IsEmpty()) return;
+    // a. Taken apart and put together again.
+    const bool mergeBack = DeploymentHas(DEPLOY_MERGE_REBUILT_LINES);
+    if (mergeBack || (m_dwVelkTsFlag & kVelkRebuildSiteLines)) {
+        for (CLineItem* line : quoteLines.DetachAll()) {
+            if (mergeBack)
+                CSupport::MergeLineItems(line, quoteLines, false, false);
+            else
+                quoteLines.Add(line);
+        }
+    }
+    // b.
+    if (m_dwDesignFlags & DESIGNFLAG_MERGE_AFTER_CORE)
+        for (CLineItem* line : quoteLines) line->ApplyCorePartText();
+    // c, d. The site's own totals; extra amounts are the display groups'.
+    CGroupDisplay* root = GetDisplayGroupRoot();
+    root->CopyTotals(nullptr);
+    std::vector<CLineItem*> tree;
+    for (CLineItem* line : quoteLines) CSupport::CollectTree(line, tree);
+    for (CLineItem* line : tree) {
+        root->m_fPriceTotal += line->GetNetExtendedPrice(false);
+        root->m_fCostTotal += line->GetExtendedCost(false);
+        root->m_fDiscountTotal += line->GetDiscount(false);
+        root->m_fPriceReductionTotal += line->m_fPriceReduction;
+        line->m_fExtraAmount = 0;
+    }
+    // e, f.
+    if (m_dwFlagComp & FLAGCOMP_ROLL_UP)
+        for (CLineItem* line : quoteLines) line->RollUpSubLines();
+    if (mergeMode == 0) MergeLineItems(quoteLines);
+    NumberLineItems(quoteLines);
+    // g.
+    if (!severalSites) root->CopyTotals(this);
+    root->EmitRootLines(nullptr, quoteLines, severalSites);
+}

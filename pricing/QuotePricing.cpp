@@ -1,0 +1,168 @@
+// The quote header's pricing: the work records priced by the engine, the
+// totals and discounts, and the per-site lists built from the priced lines.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalog/Part.h"
+#include "foundation/AppState.h"
+#include "foundation/Support.h"
+#include "foundation/Tolerance.h"
+#include "platform/ui/AfxWnd.h"
+#include "pricing/DesignEffort.h"
+#include "pricing/LineItem.h"
+#include "pricing/PriceCostCache.h"
+#include "pricing/PriceCost.h"
+#include "pricing/PriceList.h"
+#include "pricing/QuoteSites.h"
+#include "project/Equipment.h"
+#include "project/SiteDesignSet.h"
+
+namespace {
+
+// The built lines a pricing reads (0x81: the built list, builder byte A).
+constexpr uint32_t kPricingLineOptions = LINEITEMS_BUILT | 0x80;
+
+// The key a part joins a work record by.
+std::wstring RecordKey(const CPart& part, int32_t partId, int32_t productId) {
+    std::wstring key = std::to_wstring(partId) + L'\t' + std::to_wstring(productId) + L'\t' +
+                       std::to_wstring(part.m_dwLineFlags) + L'\t' + part.m_strPartNumber.GetString();
+    if (part.GetMeasureKind() != 0 || part.m_nPartId == PARTID_GENERIC_CABLE)
+        key += std::wstring(L"\t") + part.m_strDescription.GetString();
+    return key;
+}
+
+// A pricing without an engine still gives every record one line, with no price data.
+CLineItem* UnpricedLine(const CPriceCost& record) {
+    const CPart* first = record.m_sourceParts.front();
+    auto* line = new CLineItem;
+    line->m_nPartId = first->m_nPartId;
+    line->m_strPartNumber = first->m_strPartNumber;
+    line->m_strDescription = first->m_strDescription;
+    line->m_strManufacturerName = first->GetManufacturerName();
+    line->m_nManufacturerId = first->m_nManufacturerId;
+    line->m_nProductTypeId = first->m_nProductTypeId;
+    line->m_nSubTypeId = first->m_nSubTypeId;
+    line->m_nTechTypeId = first->m_nTechTypeId;
+    line->m_nKind = first->m_nLineKind;
+    line->m_fQuantity = record.m_fQuantity;
+    line->m_dwFlags = record.m_dwLineFlags | LINEFLAG_NO_PRICE_DATA | LINEFLAG_NO_COST_DATA;
+    for (CPart* part : record.m_sourceParts) line->AddSourcePart(part, false);
+    return line;
+}
+
+bool HasRelative(const CTypedPtrArray<CLineItem>& lines, bool price, uint32_t flag) {
+    for (const CLineItem* line : lines) {
+        const CPriceListDetail* detail = price ? line->m_pPriceDetail : line->m_pCostDetail;
+        if (detail && (detail->m_dwFlags & flag)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void CDesignEffort::PriceQuote(uint32_t) {
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running{m_bPricing = true};
+    CPriceCostCache* engine = theApp.m_pPriceCostCache;
+    CTypedPtrArray<CSite>* sites = ProjectSites();
+    const int siteCount = sites ? sites->GetSize() : 0;
+    std::unique_ptr<CWaitCursor> siteWait;
+    if (siteCount > kWaitCursorSites) siteWait = std::make_unique<CWaitCursor>();
+    // The lines of the last pricing point into the engine's details, which the
+    // sync may delete while its box is up; a nested request finds no such line.
+    DeleteQuoteLists();
+    for (int s = 0; s < siteCount; ++s)
+        if (CSiteDesignSet* set = (*sites)[s]->m_pDesignSet.get()) set->m_quoteLines.RemoveAll();
+    // 1. The engine's lists follow the quote's.
+    if (engine) engine->SyncPriceLists(m_priceListIds);
+    m_priceLines.RemoveAll();
+    m_costLines.RemoveAll();
+    m_priceIndex = {};
+    m_costIndex = {};
+
+    // 2. One work record per part (or product), found through its key.
+    CTypedPtrArray<CPriceCost> records;
+    std::unordered_map<std::wstring, CPriceCost*> byKey;
+    m_nSitesWithLines = 0;
+    for (int s = 0; s < siteCount; ++s) {
+        CTypedPtrArray<CLineItem>* built = BuiltLines((*sites)[s], kPricingLineOptions);
+        if (!built || built->IsEmpty()) continue;
+        ++m_nSitesWithLines;
+        std::vector<CLineItem*> tree;
+        for (CLineItem* line : *built) CSupport::CollectTree(line, tree);
+        for (const CLineItem* line : tree) {
+            if (!IsLineQuoted(*line)) continue;
+            for (const CLineSourcePart& source : line->m_sourceParts) {
+                CPart* part = source.m_pPart;
+                if (IsZero(part->m_fLineQuantity)) continue;
+                const bool byProduct = (part->m_dwLineFlags & LINEFLAG_SECONDARY_PRODUCT) != 0;
+                const int32_t partId = byProduct ? 0 : part->m_nPartId;
+                const int32_t productId =
+                    byProduct && part->m_pLineSecondaryOwner ? part->m_pLineSecondaryOwner->m_nProductId : 0;
+                CPriceCost*& record = byKey[RecordKey(*part, partId, productId)];
+                if (!record) {
+                    record = new CPriceCost;
+                    record->m_nPartId = partId;
+                    record->m_nProductId = productId;
+                    record->m_dwLineFlags = part->m_dwLineFlags;
+                    records.Add(record);
+                }
+                record->AddSourcePart(part);
+            }
+        }
+    }
+
+    // 3. The totals from zero, the adjustments and the shipping charge.
+    m_fCostTotal = m_fPriceTotal = m_fPriceReductionTotal = m_fDiscountTotal = 0;
+    m_fDiscountGroupTotal = m_fExtraAmountTotal = 0;
+    m_fAdjustmentsTotal1 = SumAdjustments(ADJUSTMENT_FIRST_TOTAL);
+    m_fShippingCharge = m_fShipCharge;
+    m_fAdjustmentsTotal2 = SumAdjustments(ADJUSTMENT_SECOND_TOTAL);
+    std::unique_ptr<CWaitCursor> recordWait;
+    if (records.GetSize() > kWaitCursorRecords) recordWait = std::make_unique<CWaitCursor>();
+
+    // 4. Each record priced; its lines become the quote's.
+    const bool mergeAfterCore = (m_dwDesignFlags & DESIGNFLAG_MERGE_AFTER_CORE) != 0;
+    for (CPriceCost* record : records) {
+        if (engine) {
+            engine->PriceWorkRecord(*record, false, m_bSecondMode != 0, mergeAfterCore);
+            for (CLineItem* line : record->m_priceLines) m_priceLines.Add(line);
+            for (CLineItem* line : record->m_costLines) m_costLines.Add(line);
+        } else {
+            m_priceLines.Add(UnpricedLine(*record));
+        }
+    }
+    // 5. Relative amounts once every line has its own.
+    if (engine) {
+        if (HasRelative(m_costLines, false, PRICEDETAIL_RELATIVE_AGGREGATE))
+            engine->ApplyRelativePrices(m_costLines, true, false);
+        if (HasRelative(m_costLines, false, PRICEDETAIL_RELATIVE)) engine->ApplyRelativePrices(m_costLines, false, false);
+        if (HasRelative(m_priceLines, true, PRICEDETAIL_RELATIVE_AGGREGATE))
+            engine->ApplyRelativePrices(m_priceLines, true, true);
+        if (HasRelative(m_priceLines, true, PRICEDETAIL_RELATIVE)) engine->ApplyRelativePrices(m_priceLines, false, true);
+    }
+    // 6. The generated groups of this pricing.
+    RebuildDisplayGroups();
+    // 7. Totals over the lines that are not optional, then the line discounts.
+    for (const CLineItem* line : m_priceLines)
+        if (!(line->m_dwFlags & LINEFLAG_OPTIONAL)) m_fPriceTotal += line->GetNetExtendedPrice(false);
+    for (const CLineItem* line : m_costLines)
+        if (!(line->m_dwFlags & LINEFLAG_OPTIONAL)) m_fCostTotal += line->GetExtendedCost(false);
+    for (CLineItem* line : m_priceLines) {
+        ApplyLineDiscounts(*line);
+        m_fDiscountTotal += line->GetDiscount(true);
+        m_fPriceReductionTotal += line->m_fPriceReduction;
+    }
+    // 8.
+    ApplyQuoteDiscounts();
+    // 9. Each site's own list from the priced amounts.
+    for (int s = 0; s < siteCount; ++s) BuildSiteLines((*sites)[s], m_nSitesWithLines > 1);
+    // 10.
+    m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
+    records.RemoveAll();
+}
