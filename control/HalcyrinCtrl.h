@@ -90,6 +90,9 @@ public:
     CPluginCombo m_pluginCombo;
     // ---- end pipeline ----
 
+    // The application object's RunModal, for the floors below the control.
+    INT_PTR RunModal(CDialog* dlg) override;
+
     // Owned objects.
     CSupport* m_pSupport = nullptr;
     CDeployment* m_pDeployment = nullptr;

@@ -21,7 +21,18 @@ ProgramResult Host(std::vector<std::string> args) {
 }
 
 TEST(HostTest, ShowListsTheSampleProject) {
-    const ProgramResult run = Host({"--data", kSample, "--currency", "840", "--price-list", "2097153"});
+    // The default project is DIR/projects/sample.qzf, which the host opens
+    // exclusively: a data root of its own, as other tests read the sample too,
+    // with its initialization data naming the copy's cache and deployment.
+    testsupport::TempDir folder;
+    const std::string data = folder.File("sample");
+    std::filesystem::copy(kSample, data, std::filesystem::copy_options::recursive);
+    {
+        std::string init = testsupport::ReadFileBytes(data + "/init/halcyrin1.sec");
+        for (size_t at; (at = init.find(kSample)) != std::string::npos;) init.replace(at, kSample.size(), data);
+        folder.Write("sample/init/halcyrin1.sec", init);
+    }
+    const ProgramResult run = Host({"--data", data, "--currency", "840", "--price-list", "2097153"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("site 1: Main office"), std::string::npos) << run.out;
@@ -34,7 +45,7 @@ TEST(HostTest, ShowListsTheSampleProject) {
     EXPECT_EQ(run.out.find("loading the catalog"), std::string::npos) << "progress is for standard error only";
     EXPECT_NE(run.err.find("halcyrin-host: loading the catalog\xe2\x80\xa6"), std::string::npos) << run.err;
 
-    const ProgramResult quiet = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "show"});
+    const ProgramResult quiet = Host({"--quiet", "--data", data, "--price-list", "2097153", "show"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, run.out);
@@ -122,7 +133,7 @@ TEST(HostTest, ExitStatusesNameWhatWentWrong) {
         {{"--data", folder.Path()}, 3, "initialization file"},
         {{"--data", kSample, folder.File("notes.qzf")}, 4, ""},
         {{"--frobnicate"}, 2, "unknown option --frobnicate"},
-        {{"--data", kSample, kSample + "/projects/sample.qzf", "show", "dance"}, 2, "unknown command dance"},
+        {{"--data", kSample, folder.CopyIn(kSample + "/projects/sample.qzf"), "show", "dance"}, 2, "unknown command dance"},
         {{"--client-id"}, 2, "--client-id needs a value"},
         {{"--client-id", "x1"}, 2, "needs a number"},
     };
