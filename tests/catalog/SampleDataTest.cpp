@@ -451,7 +451,7 @@ TEST_F(SampleDataTest, ThePriceListsLoadWithoutABox) {
             EXPECT_TRUE(id >= 0x200040 && id <= 0x2003FF) << id;
             EXPECT_NE(m_store->GetPart(detail->m_nPartId), nullptr) << id;
         }
-        EXPECT_EQ(byList[kListPrices].size(), 31u);  // every part, one with a quantity break
+        EXPECT_EQ(byList[kListPrices].size(), 32u);  // every part, one with a quantity break
         EXPECT_EQ(byList[kListKits].size(), 9u);
         // The rates once, from the first file.
         ASSERT_EQ(deployment.m_exchangeRates.GetSize(), 2);
@@ -1050,6 +1050,9 @@ TEST_F(SampleRules, TheAccessSwitchRulesRelabelAndDisableTheUplinks) {
     EXPECT_EQ(small->m_strSVLabel, L"KS-2024 Access Switch, redundant power");
     EXPECT_EQ(small->m_strBVLabel, small->m_strSVLabel);
     EXPECT_NE(plainLabel, small->m_strBVLabel);
+    EXPECT_EQ(small->m_nPartId, 0x200054);  // the BASEPART KS-2024-RP
+    EXPECT_EQ(Commit(small, 5, L"2"), 1);
+    EXPECT_EQ(small->m_nPartId, 0x200041);  // KS-2024 again
 
     // Disabling the uplinks marks the connected uplink's end and disables both ports.
     CEquipment* large = AddValidated(kLargeSwitch);
