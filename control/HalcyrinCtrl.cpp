@@ -264,3 +264,5 @@ void CHalcyrinCtrl::SetCurrentSite(CSite* site) { m_pCurrentSite = site; }
 // ---- pipeline: what the rule pipeline reaches ----
 void CHalcyrinCtrl::RefreshViews(uint32_t) {}
 // ---- end pipeline ----
+
+INT_PTR CHalcyrinCtrl::RunModal(CDialog* dlg) { return GetHalcyrinApp().RunModal(dlg); }

@@ -20,12 +20,14 @@ class CProductSpecSet;
 class CPriceCostCache;
 class CVoklaDoc;
 
-// Option bits of m_dwOptions this file acts on.
+// Option bits of m_dwOptions that the control and its host act on.
 constexpr uint32_t OPT_METRIC = 0x1;
+constexpr uint32_t OPT_PRICES_HIDDEN = 0x8;
 constexpr uint32_t OPT_LOGIN_CACHE = 0x80;
 constexpr uint32_t OPT_LOGIN_DEPLOY = 0x100;
 constexpr uint32_t OPT_DEPLOY_FLAG = 0x400;
 constexpr uint32_t OPT_ADDONS = 0x1000;
+constexpr uint32_t OPT_VELK_ROI = 0x2000;  // the Velk ROI export format
 constexpr uint32_t OPT_NO_META_RULES = 0x8000;
 constexpr uint32_t OPT_BETA_SERVERS = 0x20000;
 
@@ -87,6 +89,9 @@ public:
     CPluginCombo& GetPluginCombo() override { return m_pluginCombo; }
     CPluginCombo m_pluginCombo;
     // ---- end pipeline ----
+
+    // The application object's RunModal, for the floors below the control.
+    INT_PTR RunModal(CDialog* dlg) override;
 
     // Owned objects.
     CSupport* m_pSupport = nullptr;

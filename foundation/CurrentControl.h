@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "foundation/AppState.h"
+#include "platform/ui/AfxDialog.h"
 #include "platform/ui/CtrlCombo.h"
 
 class CSite;
@@ -26,4 +28,13 @@ public:
     virtual void RefreshViews(uint32_t flags) = 0;
     // The control's plug-in combo.
     virtual CPluginCombo& GetPluginCombo() = 0;
+    // Runs a dialog with the control disabled and the container told; the
+    // DoModal result.
+    virtual INT_PTR RunModal(CDialog* dlg) = 0;
 };
+
+// How a floor below the control runs a dialog: through the current control,
+// or as it is when no control is current.
+inline INT_PTR RunModalDialog(CDialog& dlg) {
+    return theApp.m_pCurrentCtrl ? theApp.m_pCurrentCtrl->RunModal(&dlg) : dlg.DoModal();
+}

@@ -598,7 +598,10 @@ void CFileXML::PutString(const char* name, CString& text, bool skipDefault) {
 }
 
 void CFileXML::GetString(const char* name, CString& text) {
-    text = DecodeString(TakeValue(name));
+    const std::string_view bytes = TakeValue(name);
+    // Decoded into the text's own room, so a text that has room takes no allocation.
+    if (!bytes.empty() && m_nCodePage == CP_UTF8 && !HasGuard(bytes) && DecodeWellFormedUtf8(bytes, text.str())) return;
+    text = DecodeString(bytes);
 }
 
 void CFileXML::PutStringBuffer(const char* name, wchar_t* buffer, size_t capacity) {

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,8 +19,10 @@
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
 #include "foundation/ErrorMsg.h"
+#include "foundation/WindowHelpers.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Settings.h"
+#include "pricing/DataIntegration.h"
 #include "pricing/DesignEffort.h"
 #include "pricing/LineItem.h"
 #include "project/Equipment.h"
@@ -44,9 +48,12 @@ const char* const kHelp =
     "Commands:\n"
     "  show    each site with its items (plug-ins under their parents), product name, part number,\n"
     "          quantity, and the design set's issues\n"
-    "  quote   the priced quote: one tab-separated row per line (line number, part number, description,\n"
-    "          quantity, unit price, total; sub-lines below their line), then the total lines, in the\n"
-    "          quote's currency\n";
+    "  quote   the priced quote as tab-delimited text, as GetBOM gives it (a header row, then one row per\n"
+    "          line with its sub-lines below it and the total lines, rows ended by CR LF)\n"
+    "  export FILE [FORMAT]\n"
+    "          the quote through the export engine into FILE; FORMAT is xlsx, txt (tab), csv or xml\n"
+    "          (default by FILE's extension), or an edition's own: kestrane (client 125), iff and roi\n"
+    "          (client 101); the equipment list, without prices, under option 0x8\n";
 
 struct Options {
     std::string data;
@@ -74,7 +81,48 @@ bool ParseNumber(const char* text, int32_t& value) {
     return true;
 }
 
-bool IsCommand(const std::string& word) { return word == "show" || word == "quote"; }
+bool IsCommand(const std::string& word) { return word == "show" || word == "quote" || word == "export"; }
+
+// The export formats by name: the engine's format code and separator, and
+// the client edition that offers it (0: every edition).
+struct ExportFormat {
+    const char* name;
+    int32_t format;
+    uint16_t separator;
+    int32_t clientId;
+};
+constexpr ExportFormat kExportFormats[] = {
+    {"xlsx", EXPORTFMT_EXCEL, EXPORTSEP_TAB, 0},
+    {"txt", EXPORTFMT_TEXT, EXPORTSEP_TAB, 0},
+    {"csv", EXPORTFMT_TEXT, EXPORTSEP_COMMA, 0},
+    {"xml", EXPORTFMT_RAW_XML, EXPORTSEP_TAB, 0},
+    {"kestrane", EXPORTFMT_KESTRANE, EXPORTSEP_TAB, CLIENT_KESTRANE},
+    {"iff", EXPORTFMT_VELK_IFF, EXPORTSEP_TAB, VENDORCLIENT_VELK},
+    {"roi", EXPORTFMT_VELK_ROI, EXPORTSEP_TAB, VENDORCLIENT_VELK},
+};
+
+const ExportFormat* FindExportFormat(const std::string& name) {
+    for (const ExportFormat& format : kExportFormats)
+        if (name == format.name) return &format;
+    return nullptr;
+}
+
+// The format named by the file's extension, without case.
+const ExportFormat* FormatOfExtension(const std::string& file) {
+    const size_t dot = file.rfind('.');
+    if (dot == std::string::npos || file.find('/', dot) != std::string::npos) return nullptr;
+    std::string extension = file.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == "kestrane" || extension == "roi" ? nullptr : FindExportFormat(extension);
+}
+
+// The folder the file goes into ("." for a bare name).
+std::string FolderOf(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
 
 // 0 when parsed, else an exit status (help printed counts as done: -1).
 int ParseArguments(int argc, char** argv, Options& opts) {
@@ -111,8 +159,35 @@ int ParseArguments(int argc, char** argv, Options& opts) {
     for (; i < argc; ++i) {
         if (!IsCommand(argv[i])) return BadArguments(std::string("unknown command ") + argv[i]);
         opts.commands.push_back({argv[i]});
+        if (opts.commands.back()[0] != "export") continue;
+        if (i + 1 >= argc || IsCommand(argv[i + 1])) return BadArguments("export needs a FILE");
+        opts.commands.back().push_back(argv[++i]);
+        if (i + 1 < argc && !IsCommand(argv[i + 1])) opts.commands.back().push_back(argv[++i]);
     }
     if (opts.commands.empty()) opts.commands.push_back({"show"});
+    // Each export gets its format's name as its last word.
+    for (auto& command : opts.commands) {
+        if (command[0] != "export") continue;
+        const ExportFormat* format = nullptr;
+        if (command.size() > 2) {
+            format = FindExportFormat(command[2]);
+            if (!format) return BadArguments("unknown export format " + command[2]);
+        } else {
+            format = FormatOfExtension(command[1]);
+            if (!format) return BadArguments("export needs a FORMAT for " + command[1]);
+            command.push_back(format->name);
+        }
+        // The editions' own formats, where the Export command offers them.
+        const bool pricesHidden = (uint32_t(opts.options) & OPT_PRICES_HIDDEN) != 0;
+        const bool offered = format->clientId == 0 ||
+                             (format->clientId == opts.clientId &&
+                              (format->format != EXPORTFMT_VELK_IFF || !pricesHidden) &&
+                              (format->format != EXPORTFMT_VELK_ROI ||
+                               (uint32_t(opts.options) & (OPT_VELK_ROI | OPT_PRICES_HIDDEN)) == OPT_VELK_ROI));
+        if (!offered)
+            return BadArguments("the export format " + command[2] + " is not offered to client " +
+                                std::to_string(opts.clientId) + " with options " + std::to_string(opts.options));
+    }
     return 0;
 }
 
@@ -162,31 +237,18 @@ bool Show(CHalcyrinCtrl& ctrl) {
     return true;
 }
 
-void PrintQuoteLine(const CLineItem& line, int32_t currency) {
-    // The columns of a row: line number, part number, description, quantity, unit price, total.
-    static const int kColumns[] = {1, 3, 4, 7, 9, 15};
-    std::string row;
-    for (int column : kColumns) {
-        if (column != kColumns[0]) row += '\t';
-        // Lines of the display groups carry their label as the description.
-        const CString text = column == 4 && line.m_dwDisplayGroupFlags ? line.m_strDescription
-                                                                       : line.GetColumnText(column, currency, 0, 0);
-        row += text.ToUtf8();
-    }
-    std::printf("%s\n", row.c_str());
-    for (const CLineItem* sub : line.m_subLines) PrintQuoteLine(*sub, currency);
-}
-
-bool Quote(CHalcyrinCtrl& ctrl) {
+// The engine's lines as the Export command and GetBOM give them: the quote's
+// lines without those numbered -1. False without a quote.
+bool FillQuoteLines(CHalcyrinCtrl& ctrl, CDataIntegration& engine) {
     CDesignEffort* design = ctrl.m_pDoc->m_pCurrentDesign;
     if (!design) {
         std::fprintf(stderr, "halcyrin-host: the project has no quote\n");
         return false;
     }
-    const CTypedPtrArray<CLineItem>* lines = design->GetLineItems(QUOTELINES_QUOTE);
+    CTypedPtrArray<CLineItem>* lines = design->GetLineItems(QUOTELINES_QUOTE);
     if (!lines) return false;
-    for (const CLineItem* line : *lines)
-        if (line->m_nLineNumber != -1) PrintQuoteLine(*line, design->m_nCurrency);
+    for (CLineItem* line : *lines)
+        if (line->m_nLineNumber != -1) engine.m_lines.push_back(line);
     return true;
 }
 
@@ -206,6 +268,48 @@ bool OpenInControlCurrency(CHalcyrinCtrl& ctrl, const std::string& project) {
     if (opened && design && currency != kUsualCurrency && design->m_nCurrency != currency)
         ctrl.m_pDoc->SetPriceList(0, app.m_nPriceListId, currency);
     return opened;
+}
+
+// The text the engine left: a failure's text, or the warnings of an export
+// that went through.
+void PrintEngineText(const CDataIntegration& engine) {
+    if (!engine.m_strError.IsEmpty())
+        std::fprintf(stderr, "halcyrin-host: %s\n", engine.m_strError.ToUtf8().c_str());
+}
+
+// The quotation as GetBOM gives it for its Format 2: tab-delimited, in memory.
+bool Quote(CHalcyrinCtrl& ctrl) {
+    CDataIntegration engine;
+    engine.m_nType = EXPORTTYPE_QUOTATION;
+    engine.m_nFormat = EXPORTFMT_TEXT;
+    engine.m_nSeparator = EXPORTSEP_TAB;
+    engine.BuildColumnHeaders(EXPORTTYPE_QUOTATION);
+    if (!FillQuoteLines(ctrl, engine)) return false;
+    std::string text;
+    const bool done = engine.Export(CString(), &text, nullptr);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    PrintEngineText(engine);
+    return done;
+}
+
+// The quote into a file, as the Export command writes it.
+bool ExportQuote(CHalcyrinCtrl& ctrl, const std::string& file, const std::string& formatName) {
+    const ExportFormat& format = *FindExportFormat(formatName);
+    if (format.format == EXPORTFMT_VELK_ROI && ctrl.m_nCurrency != 840) {
+        ShowMessageBox(nullptr, L"The ROI format only supports USD currency.\n\nPlease select a price list in US Dollars.",
+                       MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    CDataIntegration engine;
+    engine.m_nType = (ctrl.m_dwOptions & OPT_PRICES_HIDDEN) ? EXPORTTYPE_EQUIPMENT_LIST : EXPORTTYPE_QUOTATION;
+    engine.m_nFormat = format.format;
+    engine.m_nSeparator = format.separator;
+    engine.m_nCurrency = ctrl.m_nCurrency;
+    engine.BuildColumnHeaders(engine.m_nType);
+    if (!FillQuoteLines(ctrl, engine)) return false;
+    const bool done = engine.Export(CString::FromUtf8(file), nullptr, nullptr);
+    PrintEngineText(engine);
+    return done;
 }
 
 // The texts the control kept for its window, as boxes would show them.
@@ -251,6 +355,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "halcyrin-host: the project %s is missing or unreadable\n", project.c_str());
         return kExitMissingInput;
     }
+    for (const auto& command : opts.commands) {
+        if (command[0] == "export" && !IsFolder(FolderOf(command[1]))) {
+            std::fprintf(stderr, "halcyrin-host: the folder of %s is missing\n", command[1].c_str());
+            return kExitMissingInput;
+        }
+    }
     if (!opts.data.empty()) {
         SetSettingOverride(L"DATA_ROOT", CString(data));
         SetSettingOverride(L"INIT_URL", CString("file://" + data + "/init"));
@@ -284,6 +394,8 @@ int main(int argc, char** argv) {
                 for (const auto& command : opts.commands) {
                     if (command[0] == "show" && !Show(*ctrl)) status = kExitCommandFailed;
                     if (command[0] == "quote" && !Quote(*ctrl)) status = kExitCommandFailed;
+                    if (command[0] == "export" && !ExportQuote(*ctrl, command[1], command[2]))
+                        status = kExitCommandFailed;
                     PrintQueuedTexts(*ctrl);
                 }
             }

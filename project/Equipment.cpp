@@ -108,6 +108,7 @@ void CEquipment::CopyContainerGeometry(const CProduct& model) {
 
 void CEquipment::CopyModelLists(const CEquipment*, bool followParent) {
     CopyModelProperties(followParent);
+    m_ports.Reserve(m_ports.GetSize() + m_pModel->m_ports.GetSize());
     for (const CPort* source : m_pModel->m_ports) {
         auto* port = new CPort(*source);
         port->m_nEquipId = m_nEquipmentId;
@@ -119,6 +120,7 @@ void CEquipment::CopyModelLists(const CEquipment*, bool followParent) {
 
 void CEquipment::CopyModelProperties(bool followParent) {
     const CProduct& model = *m_pModel;
+    m_properties.Reserve(m_properties.GetSize() + model.m_properties.GetSize());
     for (const CProperty* definition : model.m_properties) m_properties.Add(new CProperty(*definition));
 
     if (followParent && !(model.m_dwProdFlag & (PRODFLAG_STANDALONE_PLUGIN | PRODFLAG_NO_PER_PARENT))) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -102,26 +103,77 @@ bool SkipStoredLabel(CFileXML& file) {
     return true;
 }
 
+// Scratch records of the stored instance properties read on this thread. They
+// are reused from item to item, so that reading an item's stored values makes
+// no record and, once a record's texts have room, no text. A scope owns the
+// records it took until it ends; a nested read (a plug-in, a port's values)
+// takes the records after its parent's and gives them back before the parent
+// takes more.
+thread_local std::vector<std::unique_ptr<CProperty>> t_storedPool;
+thread_local size_t t_nStoredUsed = 0;
+// Records and text room kept between reads, so a large file leaves little behind.
+constexpr size_t kKeptStoredRecords = 64;
+constexpr size_t kKeptStoredTextRoom = 256;
+
+class CStoredProperties {
+public:
+    CStoredProperties() : m_base(t_nStoredUsed) {}
+    ~CStoredProperties() {
+        t_nStoredUsed = m_base;
+        if (m_base == 0 && t_storedPool.size() > kKeptStoredRecords) t_storedPool.resize(kKeptStoredRecords);
+    }
+    CStoredProperties(const CStoredProperties&) = delete;
+    CStoredProperties& operator=(const CStoredProperties&) = delete;
+
+    // A record as a new one, for the next stored property.
+    CProperty& Take() {
+        if (t_nStoredUsed == t_storedPool.size())
+            t_storedPool.push_back(std::make_unique<CProperty>());
+        else
+            Renew(*t_storedPool[t_nStoredUsed]);
+        return *t_storedPool[t_nStoredUsed++];
+    }
+    // While no nested scope is open.
+    size_t size() const { return t_nStoredUsed - m_base; }
+    CProperty& operator[](size_t i) const { return *t_storedPool[m_base + i]; }
+
+private:
+    // Back to a new record's state, keeping the room of the two texts a read fills.
+    static void Renew(CProperty& property) {
+        std::wstring value = std::move(property.m_strValue.str());
+        std::wstring code = std::move(property.m_strCode.str());
+        property.~CProperty();
+        new (&property) CProperty();
+        Keep(value, property.m_strValue);
+        Keep(code, property.m_strCode);
+    }
+    static void Keep(std::wstring& room, CString& text) {
+        if (room.capacity() > kKeptStoredTextRoom) return;
+        room.clear();
+        text.str() = std::move(room);
+    }
+
+    size_t m_base;
+};
+
 // A stored instance PROPERTY into a scratch record: as an instance's read,
 // options passed over whole, without the label.
-std::unique_ptr<CProperty> ReadStoredProperty(CFileXML& file) {
-    auto property = std::make_unique<CProperty>();
+void ReadStoredProperty(CFileXML& file, CProperty& property) {
     while (file.NextTag("/PROPERTY")) {
         if (SkipStoredLabel(file)) continue;
         if (file.IsTag("OPTION")) {
             while (file.NextTag("/OPTION")) {
             }
         } else {
-            property->Exchange(file, false);
+            property.Exchange(file, false);
         }
     }
-    return property;
 }
 
-void ReadStoredPort(CFileXML& file, CPort& port, std::vector<std::unique_ptr<CProperty>>& properties) {
+void ReadStoredPort(CFileXML& file, CPort& port, CStoredProperties& properties) {
     while (file.NextTag("/PORT")) {
         if (file.IsTag("PROPERTY")) {
-            properties.push_back(ReadStoredProperty(file));
+            ReadStoredProperty(file, properties.Take());
         } else if (file.IsTag("TRAFFIC") || file.IsTag("CONNECTOR") || file.IsTag("XREF")) {
             const std::string name = file.GetTag();
             file.SkipBlock(name.c_str());
@@ -252,36 +304,37 @@ void CEquipment::Write(CFileXML& file) {
 
 void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     NestingGuard nesting;
-    std::vector<std::unique_ptr<CProperty>> stored;
+    CStoredProperties stored;
     int32_t storedVersion = 0;
     int lostPorts = 0;
 
     while (file.NextTag("/EQUIPMENT")) {
         if (file.IsTag("PROPERTY")) {
-            auto property = ReadStoredProperty(file);
+            CProperty& property = stored.Take();
+            ReadStoredProperty(file, property);
             // The generic ports of a user-defined item follow its properties.
             if (m_nProductId == PRODUCTID_USER_ITEM)
-                if (CProperty* own = FindProperty(property->m_nPropertyId))
-                    SetPropertyValue(own, property->m_strValue, property->m_strCode);
-            stored.push_back(std::move(property));
+                if (CProperty* own = FindProperty(property.m_nPropertyId))
+                    SetPropertyValue(own, property.m_strValue, property.m_strCode);
         } else if (file.IsTag("PORT")) {
             if (m_nProductId == PRODUCTID_USER_ITEM && m_ports.IsEmpty() && m_pDesignSet)
                 m_pDesignSet->BuildGenericPorts(this, true);
             CPort scratch;
-            std::vector<std::unique_ptr<CProperty>> values;
+            CStoredProperties values;
             ReadStoredPort(file, scratch, values);
             if (CPort* port = FindPort(uint32_t(scratch.m_nPortId) & 0xFFFFu, true)) {
                 port->m_nActiveId = scratch.m_nActiveId;
                 port->m_nConnectorId = scratch.m_nConnectorId;
                 port->m_nVirConnectId = scratch.m_nVirConnectId;
                 port->m_nParentPortId = scratch.m_nParentPortId;
-                for (const auto& value : values) {
+                for (size_t v = 0; v < values.size(); ++v) {
+                    const CProperty& value = values[v];
                     for (CProperty* property : port->m_properties) {
-                        if (property->m_nPropertyId != value->m_nPropertyId) continue;
-                        if (!value->m_strCode.IsEmpty())
-                            property->SetValue(value->m_strCode, true);
+                        if (property->m_nPropertyId != value.m_nPropertyId) continue;
+                        if (!value.m_strCode.IsEmpty())
+                            property->SetValue(value.m_strCode, true);
                         else
-                            property->SetValue(value->m_strValue, false);
+                            property->SetValue(value.m_strValue, false);
                         break;
                     }
                 }
@@ -370,8 +423,8 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     const CProperty* storedPart = nullptr;
     const CProperty* storedPrice = nullptr;
     const CProperty* storedCost = nullptr;
-    for (const auto& entry : stored) {
-        CProperty& property = *entry;
+    for (size_t s = 0; s < stored.size(); ++s) {
+        CProperty& property = stored[s];
         if (property.m_nPropertyId == PROPERTYID_OLD_STATUS) property.m_nPropertyId = SYSPROP_STATUS;
         if (property.m_nPropertyId == PROPERTYID_ADDED_TO_STORED_MODEL) storedAddedProperty = true;
         if (property.m_nPropertyId == PROPERTYID_USER_ITEM_HEAT_SOURCE) storedHeatSource = true;
@@ -416,9 +469,8 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     // the same (a list code gets its option's text, Status its field, ...).
     for (int i = 0; i < m_properties.GetSize(); ++i) {
         CProperty* own = m_properties[i];
-        const bool isStored = std::any_of(stored.begin(), stored.end(), [own](const auto& entry) {
-            return entry->m_nPropertyId == own->m_nPropertyId;
-        });
+        bool isStored = false;
+        for (size_t s = 0; s < stored.size() && !isStored; ++s) isStored = stored[s].m_nPropertyId == own->m_nPropertyId;
         if (isStored) continue;
         const CString value = own->m_strValue, code = own->m_strCode;
         TakeStoredValue(*this, own, value, code);

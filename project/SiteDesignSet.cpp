@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "catalog/Product.h"
+#include "catalog/ProductFlags.h"
 #include "foundation/AppState.h"
 #include "foundation/FileXML.h"
 #include "foundation/NumberUtil.h"
@@ -242,7 +243,7 @@ bool CSiteDesignSet::ReapplyAfterLoad() {
 void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, int32_t kind, CObject* subject, bool set,
                                            double) {
     // Selector and solution-wizard models never carry an issue.
-    constexpr uint32_t kAdvisorModels = 0x20 | 0x400;
+    constexpr uint32_t kAdvisorModels = PRODFLAG_SELECTOR | PRODFLAG_WIZARD;
     if (siteId == 0 || (m_pOwnerSite && (m_pOwnerSite->m_dwFlags & SITEFLAG_NO_NOTIFICATIONS))) return;
     CEquipment* item = nullptr;
     const CConsumable* pool = nullptr;

@@ -8,7 +8,8 @@
 // removing equipment), DesignSetParts.cpp (misc parts and spares) and, for the
 // rule pipeline, in rules/: RulePipeline.cpp, PropertyPasses.cpp,
 // PropertyToObjectRules.cpp, PartLineRules.cpp, MacroRules.cpp, AddonUpkeep.cpp,
-// ConsumableRules.cpp and PartUsage.cpp.
+// ConsumableRules.cpp and PartUsage.cpp; the advisor hand-over, which opens
+// the selector and wizard dialogs, in ui/DesignSetAdvisor.cpp.
 
 #include <cstdint>
 #include <unordered_map>
@@ -38,6 +39,7 @@ class CEquipment;
 class CEquipmentPart;
 class CFileXML;
 class CForwardOnlyRule;
+class CMetaAction;
 class CProduct;
 class CPort;
 class CProperty;
@@ -150,6 +152,13 @@ public:
     void AddMiscPartForPart(double quantity, int32_t partId);
     void SetSpareQuantity(int32_t partId, int32_t quantity, uint32_t key, const CProductAddon* source);
     void PruneSpares();
+
+    // --- the advisor hand-over (ui/DesignSetAdvisor.cpp) ---
+    // Runs the product's selector or solution wizard on a temporary item and
+    // commits what it changed as one change. The action's LAUNCHDATA is the
+    // item's initialisation rule; the action and the launching item go to the
+    // selector. The selector's answer; false for a wizard or no dialog.
+    bool ApplyAdvisorResult(int32_t productId, int32_t modelVersion, CMetaAction* action, CEquipment* launchItem);
 
     // --- later work; virtual so that a test design set counts and scripts them ---
     // Sets or clears a configuration issue (kind 0 with clear: all of the item's).

@@ -48,9 +48,6 @@ constexpr uint32_t MACRO_PART_IDS = 0x8000000;
 constexpr uint32_t MACRO_ACCESSORIES = 0x10000000;
 constexpr uint32_t MACRO_NO_MULTIPLIER = 0x20000000;
 
-// Models that are wizards lay their items out from the design view's origin.
-constexpr uint32_t PRODFLAG_WIZARD = PRODFLAG_NO_PER_PARENT;
-
 constexpr int kMaxMacroNesting = 16;
 
 // The macro runs under way on this thread. A created item is validated and
@@ -148,14 +145,20 @@ int CSiteDesignSet::ApplyMacroRules(CEquipment* item, uint32_t flags) {
     if (!first) return RULE_RESULT_UNCHANGED;
 
     m_ruleLogic.m_strRuleKind = L"Macro Rule";
+    const CTypedPtrArray<CForwardOnlyRule>& rules = item->m_pModel->m_forwardRules;
+    auto runs = [flags](const CForwardOnlyRule* rule) {
+        return rule && (rule->m_dwFlags & FORWARDFLAG_MACRO) &&
+               (!(uint32_t(rule->m_nPluginId) & MACRO_RESERVED) || (flags & VALIDATE_RESERVED_MACROS));
+    };
+    // Without a macro rule nothing is made: no snapshot of the design, which
+    // would make every validation of a large design walk all of it.
+    if (std::none_of(rules.begin(), rules.end(), runs)) return RULE_RESULT_UNCHANGED;
     const MacroIdSet startIds = TopLevelIds();
     CPoint position(0, 0);
     bool failed = false;
-    const CTypedPtrArray<CForwardOnlyRule>& rules = item->m_pModel->m_forwardRules;
     for (int i = 0; i < rules.GetSize(); ++i) {
         const CForwardOnlyRule* rule = rules[i];
-        if (rule == nullptr || !(rule->m_dwFlags & FORWARDFLAG_MACRO)) continue;
-        if ((uint32_t(rule->m_nPluginId) & MACRO_RESERVED) && !(flags & VALIDATE_RESERVED_MACROS)) continue;
+        if (!runs(rule)) continue;
         if (!m_ruleLogic.EvaluateCondition(rule->m_strCondition, item, rule->m_nRuleId)) continue;
         bool ok = false;
         {

@@ -85,6 +85,10 @@ public:
         ++m_revision;
         return out;
     }
+    // Room for that many elements, so that adding them one by one allocates once.
+    void Reserve(int count) {
+        if (count > 0) m_items.reserve(size_t(count));
+    }
     int Find(const T* item) const {
         for (size_t i = 0; i < m_items.size(); ++i)
             if (m_items[i] == item) return int(i);

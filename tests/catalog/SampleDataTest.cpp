@@ -46,6 +46,7 @@
 #include "rules/ConnectionRule.h"
 #include "rules/Consumable.h"
 #include "rules/MetaDataManager.h"
+#include "rules/PipelineFlags.h"
 #include "rules/MetaRule.h"
 #include "foundation/Bitmaps.h"
 #include "pricing/DesignEffort.h"
@@ -881,9 +882,14 @@ TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
             if (issue->m_nKind == ERRORMSG_SHORTAGE) found.push_back(issue);
         return found;
     };
+    // Each change goes through the grid's road: the property applied and validated, then the design checks.
+    auto commit = [&](int32_t propertyId) {
+        return m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"Change", ks, ks->FindProperty(propertyId), nullptr);
+    };
     ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));  // AC 150 W
+    commit(1);
     ASSERT_TRUE(ks->FindProperty(6)->SetValue(L"200", false, 0, ks));
-    m_set->ApplyConsumableRules(0);
+    commit(6);
     ASSERT_EQ(shortages().size(), 1u);
     const CErrorMsg* issue = shortages()[0];
     EXPECT_EQ(issue->m_nEquipmentId, ks->m_nEquipmentId);
@@ -892,14 +898,14 @@ TEST_F(SampleConnections, ASmallSupplyWithALargePoEBudgetRunsShortOfPower) {
     EXPECT_EQ(issue->m_nSeverity, 8);
 
     ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"2", true, 0, ks));  // AC 400 W
-    m_set->ApplyConsumableRules(0);
+    commit(1);
     EXPECT_TRUE(shortages().empty());
 
     ASSERT_TRUE(ks->FindProperty(1)->SetValue(L"1", true, 0, ks));
-    m_set->ApplyConsumableRules(0);
+    commit(1);
     EXPECT_EQ(shortages().size(), 1u);
     ks->m_fNonUtilPer = -1;  // powered off
-    m_set->ApplyConsumableRules(0);
+    m_set->CommitChange(COMMIT_DESIGN_CHECKS, L"Power off", nullptr, nullptr, nullptr);
     EXPECT_TRUE(shortages().empty());
     EXPECT_TRUE(m_boxes.Take().empty());
 }

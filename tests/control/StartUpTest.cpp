@@ -7,6 +7,7 @@
 #include "catalog/ProductStore.h"
 #include "control/HalcyrinApp.h"
 #include "control/HalcyrinCtrl.h"
+#include "foundation/CurrentControl.h"
 #include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
 #include "foundation/Support.h"
@@ -293,6 +294,11 @@ TEST_F(StartUpTest, TwoControlsEachCarryTheirOwnState) {
     EXPECT_EQ(GetHalcyrinApp().RunModal(&dialog), 42);
     EXPECT_EQ(site.m_calls, (std::vector<std::string>{"EnableModeless(FALSE)", "DoModal", "EnableModeless(TRUE)"}))
         << "the control current at entry is the one told";
+    // The floors below the control reach the same runner through the current control.
+    GetHalcyrinApp().SetCurrentControl(&first);
+    site.m_calls.clear();
+    EXPECT_EQ(RunModalDialog(dialog), 42);
+    EXPECT_EQ(site.m_calls, (std::vector<std::string>{"EnableModeless(FALSE)", "DoModal", "EnableModeless(TRUE)"}));
 
     m_ctrls.pop_back();  // the second goes while current
     EXPECT_EQ(theApp.m_pCurrentCtrl, nullptr);

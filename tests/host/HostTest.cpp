@@ -21,7 +21,18 @@ ProgramResult Host(std::vector<std::string> args) {
 }
 
 TEST(HostTest, ShowListsTheSampleProject) {
-    const ProgramResult run = Host({"--data", kSample, "--currency", "840", "--price-list", "2097153"});
+    // The default project is DIR/projects/sample.qzf, which the host opens
+    // exclusively: a data root of its own, as other tests read the sample too,
+    // with its initialization data naming the copy's cache and deployment.
+    testsupport::TempDir folder;
+    const std::string data = folder.File("sample");
+    std::filesystem::copy(kSample, data, std::filesystem::copy_options::recursive);
+    {
+        std::string init = testsupport::ReadFileBytes(data + "/init/halcyrin1.sec");
+        for (size_t at; (at = init.find(kSample)) != std::string::npos;) init.replace(at, kSample.size(), data);
+        folder.Write("sample/init/halcyrin1.sec", init);
+    }
+    const ProgramResult run = Host({"--data", data, "--currency", "840", "--price-list", "2097153"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("site 1: Main office"), std::string::npos) << run.out;
@@ -34,7 +45,7 @@ TEST(HostTest, ShowListsTheSampleProject) {
     EXPECT_EQ(run.out.find("loading the catalog"), std::string::npos) << "progress is for standard error only";
     EXPECT_NE(run.err.find("halcyrin-host: loading the catalog\xe2\x80\xa6"), std::string::npos) << run.err;
 
-    const ProgramResult quiet = Host({"--quiet", "--data", kSample, "--price-list", "2097153", "show"});
+    const ProgramResult quiet = Host({"--quiet", "--data", data, "--price-list", "2097153", "show"});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.err, "");
     EXPECT_EQ(quiet.out, run.out);
@@ -72,9 +83,12 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     const ProgramResult run = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "quote"});
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::vector<std::string>> rows = Rows(run.out);
-    ASSERT_GE(rows.size(), 2u) << run.out;
-    // Top lines are numbered 1.0, 2.0 ...; their sub-lines n.1, n.2 ... follow them.
+    std::vector<std::vector<std::string>> rows = Rows(run.out);
+    ASSERT_GE(rows.size(), 3u) << run.out;
+    // The engine's text opens with its header row; top lines are numbered 1.0, 2.0 ...;
+    // their sub-lines n.1, n.2 ... follow them.
+    EXPECT_EQ(rows[0][0], "Line#");
+    rows.erase(rows.begin());
     double sum = 0;
     int top = 0;
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
@@ -98,7 +112,7 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     const ProgramResult both = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "show", "quote"});
     EXPECT_EQ(both.status, 0) << both.err;
     const size_t site = both.out.find("site 1: Main office");
-    const size_t first = both.out.find("1.0\t");
+    const size_t first = both.out.find("Line#\t");
     ASSERT_NE(site, std::string::npos);
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(site, first);
@@ -126,9 +140,12 @@ TEST(HostTest, ACurrencyOtherThanTheProjectsGivesItsPricesAtTheSampleRate) {
     ASSERT_GE(out.size(), 2u);
     for (size_t i = 0; i < out.size(); ++i) {
         ASSERT_EQ(out[i].size(), 6u) << euros.out;
-        for (size_t cell : {0u, 1u, 2u, 3u}) EXPECT_EQ(out[i][cell], in[i][cell]) << i;
-        for (size_t cell : {4u, 5u}) {
-            if (in[i][cell].find('$') == std::string::npos) continue;  // "[no data]" stays
+        for (size_t cell = 0; cell < out[i].size(); ++cell) {
+            // Texts, quantities and "[no data]" stay; dollar amounts become euros.
+            if (in[i][cell].find('$') == std::string::npos) {
+                EXPECT_EQ(out[i][cell], in[i][cell]) << i << " " << cell;
+                continue;
+            }
             EXPECT_EQ(out[i][cell].rfind("\xe2\x82\xac", 0), 0u) << out[i][cell];
             EXPECT_NEAR(Amount(out[i][cell]), Amount(in[i][cell]) * kSampleEuroRate, 0.006) << i << " " << cell;
         }
@@ -147,7 +164,7 @@ TEST(HostTest, ExitStatusesNameWhatWentWrong) {
         {{"--data", folder.Path()}, 3, "initialization file"},
         {{"--data", kSample, folder.File("notes.qzf")}, 4, ""},
         {{"--frobnicate"}, 2, "unknown option --frobnicate"},
-        {{"--data", kSample, kSample + "/projects/sample.qzf", "show", "dance"}, 2, "unknown command dance"},
+        {{"--data", kSample, folder.CopyIn(kSample + "/projects/sample.qzf"), "show", "dance"}, 2, "unknown command dance"},
         {{"--client-id"}, 2, "--client-id needs a value"},
         {{"--client-id", "x1"}, 2, "needs a number"},
     };

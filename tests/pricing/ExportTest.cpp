@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/Part.h"
 #include "foundation/AppState.h"
 #include "foundation/Deployment.h"
 #include "foundation/FileXML.h"
@@ -574,6 +575,38 @@ TEST_F(ExportTest, AFileExportReplacesItsTargetWholeOrRemovesTheFileItMade) {
     EXPECT_EQ(failing.m_strError, newError);
     EXPECT_FALSE(std::filesystem::exists(folder.File("new.csv")));
     EXPECT_EQ(ReadFileBytes(target), ReadFileBytes(TestDataPath("exports/quotation.csv")));
+}
+
+TEST_F(ExportTest, AFractionWarnsWithoutOverwritingAnEarlierTextAndKeepsTheWrittenFile) {
+    // A Velk line of 2.5 units in the ROI format, which has no fractions.
+    auto* part = new CPart;
+    part->m_nPartId = 1;
+    part->m_strPartNumber = L"AB-100";
+    part->m_nManufacturerId = 13;
+    part->m_fLineQuantity = 2.5;
+    const std::unique_ptr<CLineItem> line(new CLineItem(part, nullptr, 0));
+    line->m_fExtPrice = 2.5 * 1234.5;
+    line->SetLineNumber(1, 0, CString());
+    const CString warning =
+        L"The exported data may contain errors because the specified format does not support fractional numbers.\n\n"
+        L"Please review the source data and remove the fractional values to avoid this error.";
+    TempDir folder;
+    MessageBoxRecorder boxes;
+    for (const CString& earlier : {CString(), CString(L"An earlier warning.")}) {
+        CDataIntegration engine;
+        Setup(engine, EXPORTTYPE_QUOTATION, EXPORTFMT_VELK_ROI, EXPORTSEP_TAB);
+        engine.m_lines.push_back(line.get());
+        engine.m_strError = earlier;
+        EXPECT_FALSE(engine.Export(folder.WFile("roi.xml"), nullptr, nullptr));
+        EXPECT_TRUE(engine.m_bFractionFound);
+        EXPECT_EQ(engine.m_strError, earlier.IsEmpty() ? warning : earlier);
+        // The file ran to its end: it stays, written in full.
+        const std::string written = ReadFileBytes(folder.File("roi.xml"));
+        EXPECT_NE(written.find("<quantity>2:1234.50</quantity>"), std::string::npos) << written;
+        EXPECT_TRUE(written.ends_with("</defined_ranges>\n")) << written;
+        std::filesystem::remove(folder.File("roi.xml"));
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(ExportTest, AnExceptionGivesItsBoxAndFalse) {

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../catalog/ProductFileUtil.h"
@@ -47,7 +48,7 @@ inline const testsupport::FixtureCatalog kCatalog{
 
 class DesignSetFixture : public testsupport::SiteFixture<testsupport::CatalogFixture, CTestDesignSet> {
 protected:
-    DesignSetFixture() : SiteFixture(kCatalog) {}
+    explicit DesignSetFixture(testsupport::FixtureCatalog catalog = kCatalog) : SiteFixture(std::move(catalog)) {}
 
     void SetUp() override {
         SiteFixture::SetUp();

@@ -277,6 +277,37 @@ TEST_F(EquipmentRecordTest, PortsStayWhateverTheOrderOfTheIdentityFields) {
     EXPECT_EQ(WriteItem(*again), first);
 }
 
+TEST_F(EquipmentRecordTest, AStoredPropertyTakesNothingFromTheItemReadBefore) {
+    // Each stored property is read into a fresh record: what an item read
+    // before stored for the same property never fills a field this one leaves out.
+    auto item = [](int id, const std::string& property) {
+        return "<EQUIPMENT>\n<EQUIPMENTID>" + std::to_string(id) +
+               "</EQUIPMENTID>\n<PRODUCTID>2097153</PRODUCTID>\n<MODELVERSION>1</MODELVERSION>\n<PROPERTYS>\n"
+               "<PROPERTY>\n<PROPERTYID>7</PROPERTYID>\n" +
+               property + "</PROPERTY>\n</PROPERTYS>\n<PORTS>\n<PORT>\n<PORTID>3</PORTID>\n<PROPERTY>\n"
+               "<PROPERTYID>41</PROPERTYID>\n" + property + "</PROPERTY>\n</PORT>\n</PORTS>\n</EQUIPMENT>\n";
+    };
+    const std::string full = "<VALUE>changed</VALUE>\n<CODE>9</CODE>\n<PROPFLAGSCUR>4294967295</PROPFLAGSCUR>\n"
+                             "<SYNCPROPID>4</SYNCPROPID>\n";
+    CProduct* model = Model(kSwitch);
+    auto* portProperty = new CProperty;
+    portProperty->m_nPropertyId = 41;
+    portProperty->m_strValueDef = portProperty->m_strValue = L"auto";
+    model->m_ports[2]->m_properties.Add(portProperty);
+
+    CEquipment* plain = ReadItem(item(2, ""));
+    ASSERT_NE(plain, nullptr);
+    const std::string expected = WriteItem(*plain);
+    CEquipment* first = ReadItem(item(3, full));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(U(first->FindProperty(7)->m_strValue), "changed");
+    EXPECT_EQ(first->FindProperty(7)->m_nSyncPropId, 4);
+    CEquipment* after = ReadItem(item(2, ""));
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->FindProperty(7)->m_nSyncPropId, 0);
+    EXPECT_EQ(WriteItem(*after), expected);
+}
+
 TEST_F(EquipmentRecordTest, UnknownTagsAreSkippedAndAnUnboundItemIsNotKept) {
     testsupport::MessageBoxRecorder boxes;
     CEquipment* item = ReadItem(
