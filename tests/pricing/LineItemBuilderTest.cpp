@@ -713,6 +713,25 @@ TEST_F(LineBuilderTest, SparesAndTheQuotesOwnMiscParts) {
     EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "MEM-A 1");
 }
 
+TEST_F(LineBuilderTest, EqualSparesJoinAmongTheItemLinesAndMiscPartsKeepTheirOwners) {
+    for (int i = 0; i < 3; ++i) Add(kSwitch)->m_accessories.RemoveAll();
+    // Misc parts merge by owner: each keeps a line of its own (and keeps the spares' part in use).
+    for (uint32_t flags : {0u, 0x20u, 0x20u}) CreateMiscPart(kPartMemberA, 1, m_set->m_miscParts, 0)->m_dwFlags = flags;
+    for (int i = 0; i < 2; ++i) {
+        auto* spare = new CProductAddon;
+        spare->m_nType = ADDON_TYPE_SPARE;
+        spare->m_nPartId = kPartMemberA;
+        spare->m_nQuantity = 2;
+        spare->m_dwFlags = ADDON_FLAG_NEW_OPTIONAL;
+        m_set->m_spares.Add(spare);
+    }
+    const std::string expected = "SW-1 1 | SW-1 1 | SW-1 1 | MEM-A 1 | MEM-A 1/10 | MEM-A 1/10 | MEM-A 4/10";
+    EXPECT_EQ(Built(), expected);
+    EXPECT_EQ(m_set->m_builtLines[6]->m_nKind, LINEKIND_SPARE);
+    // The next build starts from an empty list and finds the same partners.
+    EXPECT_EQ(Built(), expected);
+}
+
 TEST_F(LineBuilderTest, TheSubPartRulesBuildOneItemIntoTheirList) {
     CEquipment* item = Add(kSwitch);
     PartLine(item, kPartMemberA, 1, 0, 0);
