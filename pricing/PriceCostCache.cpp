@@ -19,9 +19,9 @@ enum class RateState { Undecided, Take, Skip };
 
 }  // namespace
 
-CPriceCostCache::CPriceCostCache() : m_pRuleLogic(&theApp.m_ruleLogic), m_pDefaultDetail(new CPriceListDetail) {}
+CPriceCostCache::CPriceCostCache() : m_pRuleLogic(&theApp.m_ruleLogic) { m_pDefaultDetail = new CPriceListDetail; }
 
-CPriceCostCache::~CPriceCostCache() { delete m_pDefaultDetail; }
+CPriceCostCache::~CPriceCostCache() = default;
 
 void CPriceCostCache::LoadPriceList(const CString& fileName, bool asPrice, int32_t listId) {
     // Quiet: a damaged file shows the one box below, not the reader's own.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/Array.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 #include "pricing/PriceList.h"
 
@@ -94,7 +95,7 @@ public:
     CRuleLogic* m_pRuleLogic = nullptr;  // the application's
     int32_t m_nPreferredListId = 0;      // 0 after every sync
     std::vector<CQuoteAdjustment*> m_activeAdjustments;  // not owned
-    CPriceListDetail* m_pDefaultDetail = nullptr;  // owned: prices discontinued parts
+    COwnedPtr<CPriceListDetail> m_pDefaultDetail;  // prices discontinued parts
     std::vector<int32_t> m_loadedListIds;  // loaded, or tried
     CTypedPtrArray<CPriceListDetail> m_priceDetails;  // load order
     CTypedPtrArray<CPriceListDetail> m_costDetails;   // nothing fills it

@@ -58,7 +58,7 @@ bool CPriceCostRule::Exchange(CFileXML& file) {
 
 // ---- CPriceListDetail ----
 
-CPriceListDetail::~CPriceListDetail() { delete m_pConfigTree; }
+CPriceListDetail::~CPriceListDetail() = default;
 
 bool CPriceListDetail::Exchange(CFileXML& file) {
     return file.ExchangeInt("LISTID", m_nListId) || file.ExchangeInt("PARTID", m_nPartId) ||
@@ -84,7 +84,6 @@ void CPriceListDetail::Read(CFileXML& file) {
         } else if (file.IsTag("CONFIGTREE")) {
             auto* tree = new CConfigurationTree;
             tree->Read(file);
-            delete m_pConfigTree;
             m_pConfigTree = tree;
         } else {
             Exchange(file);

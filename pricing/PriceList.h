@@ -8,6 +8,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CConfigurationTree;
@@ -183,7 +184,7 @@ public:
     // Filled by the loader from the list current at the detail.
     int32_t m_nListCurrency = 0;
     int32_t m_nListFlags = 0;
-    CConfigurationTree* m_pConfigTree = nullptr;  // owned, may be none
+    COwnedPtr<CConfigurationTree> m_pConfigTree;  // may be none
     CTypedPtrArray<CPriceCostRule> m_rules;       // file order
     CTypedPtrArray<CPriceCostRelative> m_relatives;
 };
