@@ -252,6 +252,24 @@ bool FillQuoteLines(CHalcyrinCtrl& ctrl, CDataIntegration& engine) {
     return true;
 }
 
+// A project saved in the usual dollars opens as it is: the control's price
+// list and currency then reach its quote the way a container's SetPriceList
+// call brings them (so the project's discounts go, as that call does). The
+// document would otherwise ask whether to go on opening, and a box here gets
+// its default answer, No.
+bool OpenInControlCurrency(CHalcyrinCtrl& ctrl, const std::string& project) {
+    constexpr int32_t kUsualCurrency = 840;  // the Currency property's default
+    CHalcyrinApp& app = GetHalcyrinApp();
+    const int32_t currency = app.m_nCurrency;
+    app.m_nCurrency = kUsualCurrency;
+    const bool opened = ctrl.m_pDoc->OpenFile(CString(project));
+    app.m_nCurrency = currency;
+    CDesignEffort* design = ctrl.m_pDoc->m_pCurrentDesign;
+    if (opened && design && currency != kUsualCurrency && design->m_nCurrency != currency)
+        ctrl.m_pDoc->SetPriceList(0, app.m_nPriceListId, currency);
+    return opened;
+}
+
 // The text the engine left: a failure's text, or the warnings of an export
 // that went through.
 void PrintEngineText(const CDataIntegration& engine) {
@@ -368,7 +386,7 @@ int main(int argc, char** argv) {
             status = kExitNoStartUp;
         } else {
             app.SetCurrentControl(ctrl.get());
-            const bool opened = ctrl->m_pDoc->OpenFile(CString(project));
+            const bool opened = OpenInControlCurrency(*ctrl, project);
             PrintQueuedTexts(*ctrl);
             if (!opened) {
                 status = kExitProjectRefused;

@@ -242,9 +242,14 @@ public:
 
 private:
     // A share cursor per part over an index of lines by source part.
+    struct SourceEntry {
+        std::vector<std::pair<CLineItem*, CPart*>> lines;
+        size_t cursor = 0;
+        uint64_t pass = 0;  // the cursor counts from 0 in any other pass
+    };
     struct SourceIndex {
-        std::unordered_map<const CPart*, std::vector<std::pair<CLineItem*, CPart*>>> lines;
-        std::unordered_map<const CPart*, size_t> cursors;
+        std::unordered_map<const CPart*, SourceEntry> entries;
+        uint64_t pass = 1;  // a new pass restarts every cursor
         const CTypedPtrArray<CLineItem>* list = nullptr;
         uint64_t revision = 0;
         bool built = false;

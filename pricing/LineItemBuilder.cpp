@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalog/Product.h"
@@ -166,6 +168,44 @@ void ConsumeMembers(CTypedPtrArray<CLineItem>& lines, CLineItem* itemLine, int32
     }
 }
 
+// What every merge partner of a placed line shares with it: the owner kind
+// and the three texts (CLineItem::IsEqual compares them under any mask that
+// placing uses).
+size_t MergeKey(const CLineItem& line) {
+    const std::hash<std::wstring> text;
+    size_t key = std::hash<int32_t>()(int32_t(line.m_nOwnerKind));
+    for (const CString* s : {&line.m_strPartNumber, &line.m_strDescription, &line.m_strManufacturerName})
+        key = key * 1000003u ^ text(s->str());
+    return key;
+}
+
+CSiteDesignSet::BuiltLineIndex& CurrentIndex(CSiteDesignSet& set) {
+    CSiteDesignSet::BuiltLineIndex& index = set.m_builtLineIndex;
+    if (index.revision != set.m_builtLines.Revision()) {
+        index.buckets.clear();
+        for (CLineItem* line : set.m_builtLines) index.buckets[MergeKey(*line)].push_back(line);
+        index.revision = set.m_builtLines.Revision();
+    }
+    return index;
+}
+
+// The first built line equal to the line, as a walk of the list finds it.
+CLineItem* FindBuiltPartner(CSiteDesignSet& set, const CLineItem& line, uint32_t mask) {
+    CSiteDesignSet::BuiltLineIndex& index = CurrentIndex(set);
+    const auto bucket = index.buckets.find(MergeKey(line));
+    if (bucket != index.buckets.end())
+        for (CLineItem* existing : bucket->second)
+            if (existing->IsEqual(line, mask)) return existing;
+    return nullptr;
+}
+
+void AddBuiltLine(CSiteDesignSet& set, CLineItem* line) {
+    CSiteDesignSet::BuiltLineIndex& index = CurrentIndex(set);
+    set.m_builtLines.Add(line);
+    index.buckets[MergeKey(*line)].push_back(line);
+    index.revision = set.m_builtLines.Revision();
+}
+
 }  // namespace
 
 // --- shared helpers ---
@@ -222,13 +262,28 @@ void CSiteDesignSet::AddLineItem(CLineItem* line, CLineItem* parentLine, CTypedP
         }
         list = &m_builtLines;
     }
-    if (!unmerged)
+    if (unmerged) {
+        list->Add(line);
+        return;
+    }
+    const uint32_t mask = LINEEQ_OWNER_KIND | LINEEQ_SUBLINES | ownerBit;
+    // A design set has many built lines: the partner is found by its texts.
+    CLineItem* partner = nullptr;
+    if (list == &m_builtLines) {
+        partner = FindBuiltPartner(*this, *line, mask);
+    } else {
         for (CLineItem* existing : *list)
-            if (existing->IsEqual(*line, LINEEQ_OWNER_KIND | LINEEQ_SUBLINES | ownerBit)) {
-                existing->Add(line, true, true);
-                return;
+            if (existing->IsEqual(*line, mask)) {
+                partner = existing;
+                break;
             }
-    list->Add(line);
+    }
+    if (partner)
+        partner->Add(line, true, true);
+    else if (list == &m_builtLines)
+        AddBuiltLine(*this, line);
+    else
+        list->Add(line);
 }
 
 // --- the build ---
@@ -591,7 +646,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
         if (unmerged)
             AddLineItem(root, nullptr, nullptr, false);
         else
-            m_builtLines.Add(root);
+            AddBuiltLine(*this, root);
     }
     if (!unmerged) AddAccessoryLineItems(item, nullptr, forQuote);
 }

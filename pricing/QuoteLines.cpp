@@ -106,26 +106,32 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
 std::pair<CLineItem*, CPart*> CDesignEffort::NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
                                                        const CPart* part) {
     if (!index.built || index.list != &list || index.revision != list.Revision()) {
-        index.lines.clear();
-        index.cursors.clear();
+        index.entries.clear();
         std::vector<CLineItem*> tree;
         for (CLineItem* line : list) CSupport::CollectTree(line, tree);
+        size_t parts = 0;
+        for (const CLineItem* line : tree) parts += line->m_sourceParts.size();
+        index.entries.reserve(parts);
         for (CLineItem* line : tree)
             for (const CLineSourcePart& source : line->m_sourceParts) {
                 CPart* held = source.m_pPart;
-                index.lines[held].push_back({line, held});
+                index.entries[held].lines.push_back({line, held});
                 if (held->m_bLineCopy && held->m_pLineCopyOf && held->m_pLineCopyOf != held)
-                    index.lines[held->m_pLineCopyOf].push_back({line, held});
+                    index.entries[held->m_pLineCopyOf].lines.push_back({line, held});
             }
         index.list = &list;
         index.revision = list.Revision();
         index.built = true;
     }
-    const auto found = index.lines.find(part);
-    if (found == index.lines.end()) return {nullptr, nullptr};
-    size_t& cursor = index.cursors[part];
-    if (cursor >= found->second.size()) return {nullptr, nullptr};
-    return found->second[cursor++];
+    const auto found = index.entries.find(part);
+    if (found == index.entries.end()) return {nullptr, nullptr};
+    SourceEntry& entry = found->second;
+    if (entry.pass != index.pass) {
+        entry.cursor = 0;
+        entry.pass = index.pass;
+    }
+    if (entry.cursor >= entry.lines.size()) return {nullptr, nullptr};
+    return entry.lines[entry.cursor++];
 }
 
 CLineItem* CDesignEffort::FindLineBySourcePart(const CPart* part) {
@@ -257,8 +263,8 @@ void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
     CTypedPtrArray<CLineItem>& quoteLines = site->m_pDesignSet->m_quoteLines;
     quoteLines.RemoveAll();
     // Each part's shares are sought from the first priced line on.
-    m_priceIndex.cursors.clear();
-    m_costIndex.cursors.clear();
+    ++m_priceIndex.pass;
+    ++m_costIndex.pass;
     const uint32_t mergeMode = GetMergeMode();
     if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
         for (CLineItem* line : *built) {

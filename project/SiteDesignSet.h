@@ -12,6 +12,7 @@
 // the selector and wizard dialogs, in ui/DesignSetAdvisor.cpp.
 
 #include <cstdint>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -375,6 +376,13 @@ public:
     int32_t m_nCopiesCount = 0;
     CTypedPtrArray<CLineItem> m_copiedLines;
     CTypedPtrArray<CLineItem> m_builtLines;
+    // The built lines by the texts a merge partner must share, each bucket in
+    // list order; made again when the list changed behind it (its revision).
+    struct BuiltLineIndex {
+        uint64_t revision = UINT64_MAX;
+        std::unordered_map<size_t, std::vector<CLineItem*>> buckets;
+    };
+    BuiltLineIndex m_builtLineIndex;
     CString m_strLoadNotes;  // notes of the load, apart from the connection messages
     CRuleLogic& m_ruleLogic;    // the application's one interpreter
     CSite* const m_pOwnerSite;  // fixed at construction

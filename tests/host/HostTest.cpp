@@ -123,6 +123,37 @@ TEST(HostTest, QuotePrintsTheNumberedLinesAndTheirTotal) {
     EXPECT_EQ(missing.out, "");
 }
 
+TEST(HostTest, ACurrencyOtherThanTheProjectsGivesItsPricesAtTheSampleRate) {
+    constexpr double kSampleEuroRate = 0.92;  // the sample's exchange rate for 978
+    testsupport::TempDir folder;
+    const std::string project = folder.CopyIn(kSample + "/projects/sample.qzf");
+    const ProgramResult dollars = Host({"--quiet", "--data", kSample, "--price-list", "2097153", project, "quote"});
+    const ProgramResult euros =
+        Host({"--quiet", "--data", kSample, "--price-list", "2097153", "--currency", "978", project, "quote"});
+    ASSERT_FALSE(euros.timedOut);
+    ASSERT_EQ(dollars.status, 0) << dollars.err;
+    // Opened without the question whether to go on, and no other box either.
+    EXPECT_EQ(euros.status, 0) << euros.err;
+    EXPECT_EQ(euros.err, "");
+    const std::vector<std::vector<std::string>> in = Rows(dollars.out), out = Rows(euros.out);
+    ASSERT_EQ(out.size(), in.size()) << euros.out;
+    ASSERT_GE(out.size(), 2u);
+    for (size_t i = 0; i < out.size(); ++i) {
+        ASSERT_EQ(out[i].size(), 6u) << euros.out;
+        for (size_t cell = 0; cell < out[i].size(); ++cell) {
+            // Texts, quantities and "[no data]" stay; dollar amounts become euros.
+            if (in[i][cell].find('$') == std::string::npos) {
+                EXPECT_EQ(out[i][cell], in[i][cell]) << i << " " << cell;
+                continue;
+            }
+            EXPECT_EQ(out[i][cell].rfind("\xe2\x82\xac", 0), 0u) << out[i][cell];
+            EXPECT_NEAR(Amount(out[i][cell]), Amount(in[i][cell]) * kSampleEuroRate, 0.006) << i << " " << cell;
+        }
+    }
+    EXPECT_EQ(out.back()[2], "Total");
+    EXPECT_NE(euros.out.find("\xe2\x82\xac" "1,375.40"), std::string::npos) << euros.out;  // 1,495 dollars
+}
+
 TEST(HostTest, ExitStatusesNameWhatWentWrong) {
     testsupport::TempDir folder;
     folder.Write("notes.qzf", "just some text\n");

@@ -210,6 +210,16 @@ protected:
         return *lines;
     }
     std::string Built(uint32_t options = 0) { return Dump(Build(options)); }
+    // An optional spare of two units of the part.
+    CProductAddon* AddSpare(int32_t partId) {
+        auto* spare = new CProductAddon;
+        spare->m_nType = ADDON_TYPE_SPARE;
+        spare->m_nPartId = partId;
+        spare->m_nQuantity = 2;
+        spare->m_dwFlags = ADDON_FLAG_NEW_OPTIONAL;
+        m_set->m_spares.Add(spare);
+        return spare;
+    }
 
     testsupport::MessageBoxRecorder m_boxes;  // no box is expected
     CDesignEffort* m_design = nullptr;
@@ -694,12 +704,7 @@ TEST_F(LineBuilderTest, IncompleteItemsSayWhatIsMissing) {
 }
 
 TEST_F(LineBuilderTest, SparesAndTheQuotesOwnMiscParts) {
-    auto* spare = new CProductAddon;
-    spare->m_nType = ADDON_TYPE_SPARE;
-    spare->m_nPartId = kPartMemberA;
-    spare->m_nQuantity = 2;
-    spare->m_dwFlags = ADDON_FLAG_NEW_OPTIONAL;
-    m_set->m_spares.Add(spare);
+    CProductAddon* spare = AddSpare(kPartMemberA);
     auto* declined = new CProductAddon(*spare);
     declined->m_dwFlags = 0;  // no item: status 2, no line
     m_set->m_spares.Add(declined);
@@ -711,6 +716,18 @@ TEST_F(LineBuilderTest, SparesAndTheQuotesOwnMiscParts) {
     m_design->m_nSiteId = 2;
     EXPECT_EQ(Built(), "MEM-A 2/10");
     EXPECT_EQ(Built(LINEITEMS_BUILDER_A), "MEM-A 1");
+}
+
+TEST_F(LineBuilderTest, EqualSparesJoinAmongTheItemLinesAndMiscPartsKeepTheirOwners) {
+    for (int i = 0; i < 3; ++i) Add(kSwitch)->m_accessories.RemoveAll();
+    // Misc parts merge by owner: each keeps a line of its own (and keeps the spares' part in use).
+    for (uint32_t flags : {0u, 0x20u, 0x20u}) CreateMiscPart(kPartMemberA, 1, m_set->m_miscParts, 0)->m_dwFlags = flags;
+    for (int i = 0; i < 2; ++i) AddSpare(kPartMemberA);
+    const std::string expected = "SW-1 1 | SW-1 1 | SW-1 1 | MEM-A 1 | MEM-A 1/10 | MEM-A 1/10 | MEM-A 4/10";
+    EXPECT_EQ(Built(), expected);
+    EXPECT_EQ(m_set->m_builtLines[6]->m_nKind, LINEKIND_SPARE);
+    // The next build starts from an empty list and finds the same partners.
+    EXPECT_EQ(Built(), expected);
 }
 
 TEST_F(LineBuilderTest, TheSubPartRulesBuildOneItemIntoTheirList) {
