@@ -76,7 +76,8 @@ CDesignEffort::CDesignEffort() : m_tAsOfDate(CurrentTime()) {
     if (m_priceListIds.empty()) m_priceListIds.push_back(deployment ? deployment->m_nPriceListId : theApp.m_nPriceListId);
 }
 
-CDesignEffort::~CDesignEffort() { delete m_pDisplayGroupRoot; }
+// The groups go before the quote lines, as the lines were built against them.
+CDesignEffort::~CDesignEffort() { m_pDisplayGroupRoot = nullptr; }
 
 bool CDesignEffort::ExchangeListIds(CFileXML& file) {
     if (file.IsWriting()) {
@@ -193,7 +194,6 @@ void CDesignEffort::Read(CFileXML& file) {
         } else if (file.IsTag("DISPLAYGROUP")) {
             auto* root = new CGroupDisplay;
             root->Read(file);
-            delete m_pDisplayGroupRoot;
             m_pDisplayGroupRoot = root;
         } else {
             Exchange(file);

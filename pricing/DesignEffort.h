@@ -12,6 +12,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 #include "pricing/Discount.h"
 #include "pricing/GroupDisplay.h"
@@ -220,7 +221,7 @@ public:
     CTypedPtrArray<CContact> m_contacts;  // flags DESIGNCONTACT_*; the rule scope's, not stored here
 
     // Runtime, not stored.
-    CGroupDisplay* m_pDisplayGroupRoot = nullptr;  // owned; see GetDisplayGroupRoot
+    COwnedPtr<CGroupDisplay> m_pDisplayGroupRoot;  // see GetDisplayGroupRoot
     CTypedPtrArray<CLineItem> m_priceLines;  // of the last pricing
     CTypedPtrArray<CLineItem> m_costLines;
     CTypedPtrArray<CLineItem> m_quoteLines;  // what GetLineItems returns

@@ -805,10 +805,9 @@ TEST_F(SampleConnections, WritesTheSampleProject) {
     m_doc->m_pCurrentDesign->m_priceListIds = {kListPrices, kListKits};
     m_doc->m_pCurrentDesign->m_nCurrency = 840;
     // The quote keeps the deployment's default groups, so "Total" closes its lines.
-    CGroupDisplay*& root = m_doc->m_pCurrentDesign->m_pDisplayGroupRoot;
+    auto& root = m_doc->m_pCurrentDesign->m_pDisplayGroupRoot;
     if (!root || root->m_subgroups.IsEmpty()) {
         CDeployment deployment;
-        delete root;
         root = new CGroupDisplay(*deployment.GetGroupDisplays());
     }
     const std::string saved = m_dir.File("sample.qzf");

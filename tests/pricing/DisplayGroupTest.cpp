@@ -163,7 +163,6 @@ TEST_F(DisplayGroupTest, SummariesGatherLinesButNotExcludedOptionalOnes) {
     EXPECT_EQ(misc->m_pSummary->m_fQuantity, 1);
     EXPECT_EQ(Utf8(misc->m_pSummary->m_strLabel), "Miscellaneous Parts");
     CDesignEffort rootless;
-    delete rootless.m_pDisplayGroupRoot;
     rootless.m_pDisplayGroupRoot = nullptr;
     rootless.AddLineToGroupSummary(*a);  // nothing without a root
     EXPECT_EQ(rootless.m_pDisplayGroupRoot, nullptr);
@@ -222,7 +221,6 @@ TEST_F(DisplayGroupTest, GeneratedGroupsTakeTheirPlacesAndSequences) {
     auto* read = new CGroupDisplay;
     read->Read(in);
     EXPECT_EQ(read->m_subgroups.GetSize(), 8);
-    delete m_design->m_pDisplayGroupRoot;
     m_design->m_pDisplayGroupRoot = read;
     m_design->RebuildDisplayGroups();
     EXPECT_EQ(Labels(*m_design->GetDisplayGroupRoot()), before);
