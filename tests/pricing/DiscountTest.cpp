@@ -18,6 +18,7 @@
 #include "pricing/LineItem.h"
 #include "pricing/PriceList.h"
 #include "project/VoklaDoc.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 
 using namespace testsupport;
@@ -68,12 +69,7 @@ protected:
         AppFixture::SetUp();
         m_clock = std::make_unique<FixedClock>(kNow);
         theApp.m_pDeployment = &m_deployment;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
     }
     void TearDown() override {
         m_doc.reset();

@@ -19,41 +19,17 @@
 #include "pricing/LineItem.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
+#include "pricing/SampleControlFixture.h"
 #include "pricing/WorkbookTestSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const std::string kSample = HALCYRIN_SAMPLE_DATA;
 constexpr double kTolerance = 1.1920928955078125e-7;  // 2^-23
 
-class ExportSample : public AppFixture {
+class ExportSample : public SampleControlFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        SetSettingOverride(L"DATA_ROOT", CString(kSample));
-        SetSettingOverride(L"INIT_URL", CString("file://" + kSample + "/init"));
-        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + kSample + "/global"));
-        m_ctrl = std::make_unique<CHalcyrinCtrl>();
-        CMemoryPropertyBag bag;
-        bag.SetLong(L"ClientID", 1);
-        bag.SetLong(L"PriceList", 2097153);
-        bag.SetLong(L"Currency", 840);
-        m_ctrl->LoadFromBag(&bag);
-        GetHalcyrinApp().FinishLoader();
-        m_ctrl->TakeLoaderMessages();
-        ASSERT_TRUE(m_ctrl->m_bStartupComplete);
-        GetHalcyrinApp().SetCurrentControl(m_ctrl.get());
-        ASSERT_TRUE(m_ctrl->m_pDoc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
-        ASSERT_NE(m_ctrl->m_pDoc->m_pCurrentDesign, nullptr);
-    }
-    void TearDown() override {
-        m_ctrl.reset();
-        ClearSettingOverrides();
-        AppFixture::TearDown();
-    }
-
     // An engine as the two callers set it: type 1, the headers of the type,
     // the quote's lines without those numbered -1.
     void Prepare(CDataIntegration& engine, int32_t format, uint16_t separator) {
@@ -67,8 +43,6 @@ protected:
     }
 
     MessageBoxRecorder m_boxes;
-    TempDir m_dir;
-    std::unique_ptr<CHalcyrinCtrl> m_ctrl;
 };
 
 TEST_F(ExportSample, InMemoryAndIntoFilesTheTextsEqualTheGoldens) {

@@ -30,6 +30,7 @@
 #include "pricing/LineItem.h"
 #include "pricing/PriceList.h"
 #include "project/VoklaDoc.h"
+#include "support/QuoteDocument.h"
 #include "support/RunProgram.h"
 #include "support/Support.h"
 
@@ -113,12 +114,7 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         theApp.m_pDeployment = &m_deployment;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
     }
     void TearDown() override {
         m_doc.reset();

@@ -27,6 +27,7 @@
 #include "project/System.h"
 #include "project/VoklaDoc.h"
 #include "rules/MetaDataManager.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 
 using namespace testsupport;
@@ -64,13 +65,8 @@ protected:
     void SetUp() override {
         AppFixture::SetUp();
         theApp.m_pDeployment = &m_deployment;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
         m_design->m_dwVelkTsFlag = 0;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
         m_cache = std::make_unique<CPriceCostCache>();
         theApp.m_pPriceCostCache = m_cache.get();
     }

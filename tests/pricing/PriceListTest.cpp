@@ -24,6 +24,7 @@
 #include "project/VoklaDoc.h"
 #include "rules/ConfigurationTree.h"
 #include "support/NetTestServers.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 
 using namespace testsupport;
@@ -77,12 +78,7 @@ protected:
         ASSERT_TRUE(theApp.m_internet.OpenSession());
         Use(Source::Nginx);
         theApp.m_pDeployment = &m_deployment;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
         m_cache = std::make_unique<CPriceCostCache>();
     }
     void TearDown() override {

@@ -19,6 +19,7 @@
 #include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "rules/RuleLogic.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 #include "support/TestDesignSet.h"
 
@@ -34,14 +35,9 @@ protected:
         AppFixture::SetUp();
         theApp.m_pDeployment = &m_deployment;
         theApp.m_pUser = &m_user;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
         m_design->m_dwVelkTsFlag = 0;
         m_design->m_dwQuoteFlags = 0;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
         m_site = new CSite(&CTestDesignSet::Make);
         m_site->m_nSiteId = 1;
         m_doc->m_sites.Add(m_site);

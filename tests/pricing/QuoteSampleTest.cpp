@@ -16,6 +16,7 @@
 #include "project/Equipment.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
+#include "pricing/SampleControlFixture.h"
 #include "project/VoklaDoc.h"
 #include "support/Support.h"
 
@@ -23,35 +24,14 @@ using namespace testsupport;
 
 namespace {
 
-const std::string kSample = HALCYRIN_SAMPLE_DATA;
-constexpr int32_t kSampleList = 2097153;
 constexpr double kSampleEuroRate = 0.92;
 
-class QuoteSample : public AppFixture {
+class QuoteSample : public SampleControlFixture {
 protected:
     void SetUp() override {
-        AppFixture::SetUp();
-        SetSettingOverride(L"DATA_ROOT", CString(kSample));
-        SetSettingOverride(L"INIT_URL", CString("file://" + kSample + "/init"));
-        SetSettingOverride(L"GLOBAL_DATA_URL", CString("file://" + kSample + "/global"));
-        m_ctrl = std::make_unique<CHalcyrinCtrl>();
-        CMemoryPropertyBag bag;
-        bag.SetLong(L"ClientID", 1);
-        bag.SetLong(L"PriceList", kSampleList);
-        bag.SetLong(L"Currency", 840);
-        m_ctrl->LoadFromBag(&bag);
-        GetHalcyrinApp().FinishLoader();
-        m_ctrl->TakeLoaderMessages();
-        ASSERT_TRUE(m_ctrl->m_bStartupComplete);
-        GetHalcyrinApp().SetCurrentControl(m_ctrl.get());
-        ASSERT_TRUE(m_ctrl->m_pDoc->OpenFile(CString(m_dir.CopyIn(kSample + "/projects/sample.qzf"))));
+        SampleControlFixture::SetUp();
+        if (HasFatalFailure()) return;
         m_design = m_ctrl->m_pDoc->m_pCurrentDesign;
-        ASSERT_NE(m_design, nullptr);
-    }
-    void TearDown() override {
-        m_ctrl.reset();
-        ClearSettingOverrides();
-        AppFixture::TearDown();
     }
     CTypedPtrArray<CLineItem>& Quote() { return *m_design->GetLineItems(QUOTELINES_QUOTE); }
     static std::vector<const CLineItem*> PartLines(const CTypedPtrArray<CLineItem>& lines) {
@@ -76,8 +56,6 @@ protected:
     }
 
     MessageBoxRecorder m_boxes;
-    TempDir m_dir;
-    std::unique_ptr<CHalcyrinCtrl> m_ctrl;
     CDesignEffort* m_design = nullptr;
 };
 

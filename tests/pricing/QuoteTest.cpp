@@ -25,6 +25,7 @@
 #include "project/Site.h"
 #include "project/User.h"
 #include "project/VoklaDoc.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 #include "rules/RuleLogic.h"
 #include "support/TestDesignSet.h"
@@ -63,15 +64,10 @@ protected:
         SetSettingOverride(L"DATA_ROOT", CString(TestDataPath("pricing/quote")));
         const std::string url = "file://" + TestDataPath("pricing/quote");
         std::wcsncpy(theApp.m_szDeployUrl, CString(url).GetString(), std::size(theApp.m_szDeployUrl) - 1);
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
         m_design->m_priceListIds = {kListUsd};
         m_design->m_dwVelkTsFlag = 0;
         m_design->m_dwQuoteFlags = 0;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
         m_cache = std::make_unique<CPriceCostCache>();
         theApp.m_pPriceCostCache = m_cache.get();
     }

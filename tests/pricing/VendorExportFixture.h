@@ -27,6 +27,7 @@
 #include "pricing/PriceCostCache.h"
 #include "project/System.h"
 #include "project/VoklaDoc.h"
+#include "support/QuoteDocument.h"
 #include "support/RunProgram.h"
 #include "support/Support.h"
 
@@ -62,13 +63,8 @@ public:
         testsupport::AppFixture::SetUp();
         SetClientId(101);
         theApp.m_pDeployment = &m_deployment;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
         m_design->m_dwVelkTsFlag = 0;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
         m_doc->m_pSystem = new CSystem;
         m_cache = std::make_unique<CPriceCostCache>();
         theApp.m_pPriceCostCache = m_cache.get();

@@ -26,6 +26,7 @@
 #include "pricing/PriceList.h"
 #include "project/Site.h"
 #include "project/VoklaDoc.h"
+#include "support/QuoteDocument.h"
 #include "support/Support.h"
 
 using namespace testsupport;
@@ -125,12 +126,7 @@ protected:
         AppFixture::SetUp();
         theApp.m_pDeployment = &m_deployment;
         theApp.m_pPriceCostCache = &m_cache;
-        m_doc = std::make_unique<CVoklaDoc>();
-        theApp.m_pDoc = m_doc.get();
-        m_design = new CDesignEffort;
-        m_design->m_nCurrency = 840;
-        m_doc->m_designs.Add(m_design);
-        m_doc->m_pCurrentDesign = m_design;
+        m_design = testsupport::OpenQuoteDocument(m_doc);
     }
     void TearDown() override {
         m_lines.RemoveAll();
