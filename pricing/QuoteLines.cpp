@@ -28,7 +28,6 @@ const wchar_t kDependenceText[] = L"Pricing is dependent on an item that is not 
 bool DeploymentHas(uint32_t flag) { return theApp.m_pDeployment && (theApp.m_pDeployment->m_dwFlags & flag); }
 
 void ClearSummaries(CGroupDisplay& group) {
-    delete group.m_pSummary;
     group.m_pSummary = nullptr;
     for (CGroupDisplay* sub : group.m_subgroups) ClearSummaries(*sub);
 }
