@@ -9,6 +9,7 @@
 
 #include "control/PluginSupport.h"
 #include "foundation/AppState.h"
+#include "platform/base/Owned.h"
 #include "platform/com/OleControl.h"
 #include "rules/MetaDataManager.h"
 #include "rules/RuleLogic.h"
@@ -59,7 +60,7 @@ public:
     void ReportLoaderMessage(const CString& text) override;
     bool IsLoaderRunning() const;
 
-    std::thread* m_pLoaderThread = nullptr;
+    COwnedPtr<std::thread> m_pLoaderThread;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
     // Its control's servers, as they were when it started.
     std::unique_ptr<CServerFields> m_pLoaderFields;

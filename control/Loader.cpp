@@ -152,7 +152,6 @@ bool CHalcyrinApp::IsLoaderRunning() const {
 void CHalcyrinApp::JoinLoader() {
     if (!m_pLoaderThread) return;
     m_pLoaderThread->join();
-    delete m_pLoaderThread;
     m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
     m_pLoaderFields.reset();
