@@ -45,10 +45,10 @@ constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
 constexpr uint32_t kModMembersArePartLines = 0x2000000;
 constexpr uint32_t kModReusableMembers = 0x4000000;
 
-constexpr uint32_t kEquipNoPluginLine = 0x1;
-constexpr uint32_t kEquipIncludedMask = 0x6;
-constexpr uint32_t kEquipPluginApart = 0x800;
-constexpr uint32_t kEquipDefaultPart = 0x100000;
+constexpr uint32_t kEquipNoPluginLine = EQUIPFLAG_NO_OWN_LINE;
+constexpr uint32_t kEquipIncludedMask = EQUIPFLAG_INCLUDED_MASK;
+constexpr uint32_t kEquipPluginApart = EQUIPFLAG_PLUGIN_LINE_APART;
+constexpr uint32_t kEquipDefaultPart = EQUIPFLAG_PART_DEFAULTED;
 constexpr uint32_t kEquipAddonAuto = 0x1000000;
 constexpr uint32_t kEquipAddonCleared = 0x2000000;
 
