@@ -158,11 +158,11 @@ void CDesignEffort::PriceQuote(uint32_t) {
         m_fDiscountTotal += line->GetDiscount(true);
         m_fPriceReductionTotal += line->m_fPriceReduction;
     }
-    // 8.
+    // 8. The quote-level discounts over their matching lines.
     ApplyQuoteDiscounts();
     // 9. Each site's own list from the priced amounts.
     for (int s = 0; s < siteCount; ++s) BuildSiteLines((*sites)[s], m_nSitesWithLines > 1);
-    // 10.
+    // 10. The change counter is current again.
     m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
     records.RemoveAll();
 }
