@@ -4,7 +4,6 @@
 // services that state refers to, makes a control current and runs the loader.
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "control/PluginSupport.h"
@@ -58,7 +57,6 @@ public:
     // On the loader: queued with the loader's control; otherwise with the
     // current control; a box only when no control exists.
     void ReportLoaderMessage(const CString& text) override;
-    bool IsLoaderRunning() const;
 
     COwnedPtr<std::thread> m_pLoaderThread;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
@@ -74,8 +72,6 @@ private:
 
     CMetaDataManager m_metaDataManagerObject;
     CRuleLogic m_ruleLogicObject;
-    mutable std::mutex m_loaderLock;  // guards the slot's finished mark
-    bool m_bLoaderFinished = false;
 };
 
 // theApp as what it is.

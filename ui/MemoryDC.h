@@ -16,7 +16,6 @@ public:
     CMemoryDC& operator=(const CMemoryDC&) = delete;
 
     BOOL IsBuffered() const { return m_bMemDC ? TRUE : FALSE; }
-    CRect GetPaintRect() const { return m_rect; }
 
 private:
     CDC* m_pDC;
