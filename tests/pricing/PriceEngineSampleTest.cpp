@@ -76,7 +76,7 @@ TEST_F(PriceEngineSample, EverySamplePartsUnitPrice) {
         {2097280, 140},  {2097296, 2645}, {2097312, 6},    {2097313, 8},    {2097314, 14},   {2097315, 19},
         {2097316, 39},
     };
-    ASSERT_EQ(m_store->m_parts.GetSize(), 43);
+    ASSERT_EQ(m_store->m_parts.GetSize(), 44);  // the wizard model's KW-LIST is on no list
     for (const CPart* part : m_store->m_parts) {
         const auto it = prices.find(part->m_nPartId);
         const double expected = it == prices.end() ? 0 : it->second;
