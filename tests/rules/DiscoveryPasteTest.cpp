@@ -11,7 +11,11 @@
 #include <vector>
 
 #include "../pricing/SampleControlFixture.h"
+#include "catalog/CatalogItem.h"
+#include "catalog/Product.h"
 #include "catalog/ProductAddon.h"
+#include "catalog/ProductStore.h"
+#include "catalog/Property.h"
 #include "catalog/SystemPropertyId.h"
 #include "foundation/Support.h"
 #include "platform/ui/AfxDialog.h"
@@ -24,7 +28,9 @@
 #include "project/User.h"
 #include "project/VoklaDoc.h"
 #include "rules/DiscoverySupport.h"
+#include "rules/ForwardOnlyRule.h"
 #include "support/TestDesignSet.h"
+#include "ui/AddItemDlg.h"
 #include "ui/WizardModelDlg.h"
 
 namespace {
@@ -174,6 +180,47 @@ const Build kExpected{
      {"KX-RACK", 6},
      {"KV-HW4", 2}},
 };
+
+// What the paste needs of the sample: the wizard model listed, linked and
+// carrying its discovery macro, and the chassis the only product its part
+// number finds in the tree.
+TEST_F(DiscoveryPasteTest, TheSampleOffersTheWizardAndTheChassis) {
+    CProductSpecSet* store = theApp.m_pProductSpecSet;
+    ASSERT_NE(store, nullptr);
+    CProduct* wizard = store->GetProduct(kWizard, 1);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->m_dwProdFlag & 0x400u, 0x400u);
+    const CProperty* list = wizard->FindProperty(kListProperty);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_nDataType, PROPTYPE_TEXT);
+    ASSERT_EQ(wizard->m_forwardRules.GetSize(), 1);
+    const CForwardOnlyRule& macro = *wizard->m_forwardRules[0];
+    EXPECT_EQ(macro.m_dwFlags, 0x40000u);
+    EXPECT_EQ(macro.m_nPluginId, 0x10004);
+    EXPECT_EQ(macro.m_strInitConfig, L"#PROP1#");
+
+    // The tree loads on its first use, as the build loads it.
+    if (store->m_catalogRoots.IsEmpty()) LoadProductCatalog(nullptr);
+    std::vector<const CCatalogItem*> pending(store->m_catalogRoots.begin(), store->m_catalogRoots.end());
+    const CCatalogItem* wizardLink = nullptr;
+    std::vector<int32_t> chassisFinds;
+    while (!pending.empty()) {
+        const CCatalogItem* node = pending.back();
+        pending.pop_back();
+        if (node->m_nType == CATALOGITEM_PRODUCT) {
+            if (node->m_nLinkId == kWizard) wizardLink = node;
+            if (node->m_strSearchText.Find(L"KC-6") >= 0) chassisFinds.push_back(node->m_nLinkId);
+        }
+        for (const CCatalogItem* child : node->m_children) pending.push_back(child);
+    }
+    ASSERT_NE(wizardLink, nullptr);
+    EXPECT_EQ(wizardLink->m_strLabel.ToUtf8(), "Build from a parts list");
+    EXPECT_EQ(wizardLink->m_nProdFlags, 0x400);
+    EXPECT_EQ(chassisFinds, std::vector<int32_t>{kChassis});
+    const CCatalogItem* hit = store->FindCatalogItemByText(L"KC-6", 1);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->m_nLinkId, kChassis);
+}
 
 TEST_F(DiscoveryPasteTest, ThePastedListBecomesOneConfiguredChassis) {
     CEquipment* chassis = Paste(Text("chassis.txt"));
