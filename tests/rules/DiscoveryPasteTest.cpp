@@ -304,6 +304,25 @@ TEST_F(DiscoveryPasteTest, EveryRowEndsWithItsStatus) {
     EXPECT_EQ(Lines(m_set).count("KV-HW4"), 1u);
 }
 
+// Rows of one card part go to its plug-ins in turn: the second row's child
+// rows configure the card after those the first row took.
+TEST_F(DiscoveryPasteTest, RowsOfOneCardConfigureItsPlugInsInTurn) {
+    MessageBoxRecorder boxes;
+    CDiscoverySupport support;
+    ASSERT_TRUE(support.Build(L"KC-6\t1\r\nKL-8F\t1\r\n\tKT-SX\t3\r\nKL-8F\t2\r\n\tKT-SX\t10\r\n", false, nullptr));
+    EXPECT_EQ(boxes.Count(), 0u);
+    ASSERT_NE(support.m_pBuilt, nullptr);
+    std::vector<std::string> counts;
+    for (const CEquipment* plugin : support.m_pBuilt->m_plugins)
+        counts.push_back(plugin->GetPropertyText(kTransceivers, false).ToUtf8());
+    EXPECT_EQ(counts, (std::vector<std::string>{"3", "5", "5"}));
+    for (const CDiscoveryItem* row : support.m_root.m_children) {
+        EXPECT_EQ(row->m_nStatus, DISCOVERY_PRODUCED) << row->m_strPartNumber.ToUtf8();
+        for (const CDiscoveryItem* child : row->m_children) EXPECT_EQ(child->m_nStatus, DISCOVERY_PRODUCED);
+    }
+    EXPECT_NEAR(support.m_fBestCoverage, 1, 1e-9);
+}
+
 // A card asked for more transceivers than it holds keeps the most it can: the
 // trial sets the count back when it cannot cover the row, and the best
 // configuration, plug-ins included, is copied back into the chassis.
