@@ -536,6 +536,24 @@ TEST_F(DiscoverySearchTest, EveryLinkKindBringsItsProperties) {
     EXPECT_EQ(copper.m_relevantProperties, (std::vector<int32_t>{kWideCount, 40, 41, 42, 43, 44}));
 }
 
+// The link kinds as a product file gives them (tests/data/discovery/, fetched
+// through file:// as the store fetches a product): a direct count and a list
+// option of the part, a sub-part rule, a FORWARD base part, a clause start, a
+// filter, a part-selecting rule; not a property the search leaves alone, a
+// FORWARD rule without its bit or of another part, a reference past a clause
+// start, an id that merely begins with the part's.
+TEST_F(DiscoverySearchTest, LinksReadFromAProductFileBringTheirProperties) {
+    constexpr int32_t kLinkProduct = 2098433;
+    UseRoot(testsupport::TestDataPath("discovery"), testsupport::TestDataPath(""));
+    CEquipment* item = Place(kLinkProduct, 1);
+    ASSERT_NE(item->m_pModel, nullptr);
+    m_support.m_pCurrent = m_support.m_pTop = item;
+    CDiscoveryItem copper;
+    copper.m_nPartId = kCopper;
+    m_support.CollectRelevantProperties(copper);
+    EXPECT_EQ(copper.m_relevantProperties, (std::vector<int32_t>{30, 39, 40, 41, 42, 43, 44, 46, 47}));
+}
+
 TEST_F(DiscoverySearchTest, ReferencesFiltersAndClauses) {
     CEquipment* item = AddInstance();
     // A list and a boolean of sub-model 3.
