@@ -1423,16 +1423,55 @@ TEST_F(SampleRules, TheStarterKitAddsConnectsAndTagsItsItems) {
         const bool forward = link->m_pItemA == switches[i];
         EXPECT_EQ(forward ? link->m_pItemB : link->m_pItemA, router) << i;
         EXPECT_EQ(forward ? link->m_pItemA : link->m_pItemB, switches[i]) << i;
-        EXPECT_TRUE(link->m_pPortA->m_bConnected);
-        EXPECT_TRUE(link->m_pPortB->m_bConnected);
+        EXPECT_TRUE(link->m_pPortA->m_bConnected) << i;
+        EXPECT_TRUE(link->m_pPortB->m_bConnected) << i;
         EXPECT_EQ(link->m_fLength, 3);
+        // The check's result is taken over: a generic cable, and each end's traffic in use.
+        EXPECT_TRUE(link->m_dwFlags & 0x20u) << i;
+        EXPECT_EQ(link->m_nCableId, 0) << i;
+        EXPECT_EQ(link->m_pPortA->m_nActiveId, 1) << i;
+        EXPECT_EQ(link->m_pPortB->m_nActiveId, 1) << i;
     }
     // The later rule found the router by its tag; the tags are empty after the run.
     EXPECT_EQ(router->GetPropertyText(5, false), L"TRUE");
-    EXPECT_NE(switches[0]->GetPropertyText(5, false), L"TRUE");
+    EXPECT_EQ(switches[0]->GetPropertyText(5, false), L"FALSE");
     for (const CEquipment* x : m_set->m_equipment) EXPECT_TRUE(x->m_strSerialNum.IsEmpty());
     ASSERT_EQ(m_set->m_drawItems.GetSize(), 1);
     EXPECT_EQ(m_set->m_drawItems[0]->m_strLabel, L"Branch office");
     EXPECT_EQ(m_set->m_drawItems[0]->m_fLocX2 - m_set->m_drawItems[0]->m_fLocX1, 160);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A connected port of the user-defined item that a lower count takes away leaves
+// its connection without that end; the validation removes it and the project saves.
+TEST_F(SampleRules, AUserDefinedPortTakenAwayTakesItsConnection) {
+    CEquipment* item = AddValidated(kUserItem);
+    CEquipment* other = AddValidated(kSmallSwitch);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(item->FindPort(103, true), nullptr);
+    CConnection* link = Connect(item, 103, other, 1, 5);
+    ASSERT_NE(link, nullptr);
+    CProperty* count = item->FindProperty(38);
+    ASSERT_NE(count, nullptr);
+    count->SetValue(L"2", false);
+    m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, count, nullptr);
+    EXPECT_EQ(item->FindPort(103, true), nullptr);
+    EXPECT_TRUE(m_set->m_connections.IsEmpty());
+    EXPECT_FALSE(other->FindPort(1, true)->m_bConnected);
+    ASSERT_TRUE(m_doc->SaveToFile(CString(m_dir.File("lowered.qzf"))));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A switch added with its defaults reads its default options' texts, so its power
+// rule finds the AC 150 W supply and the design checks report no shortage.
+TEST_F(SampleRules, ANewSwitchReadsItsDefaultsAndHasPower) {
+    CEquipment* ks = AddValidated(kSmallSwitch);
+    ASSERT_NE(ks, nullptr);
+    EXPECT_EQ(ks->GetPropertyText(1, false), L"AC 150 W");
+    EXPECT_EQ(ks->GetPropertyText(5, false), L"FALSE");
+    EXPECT_EQ(ks->GetPropertyText(7, false), L"Enabled");
+    m_set->CommitChange(COMMIT_DESIGN_CHECKS, L"checks", nullptr, nullptr, nullptr);
+    for (const CErrorMsg* issue : m_set->m_issues) ADD_FAILURE() << issue->m_strMessage.ToUtf8();
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
