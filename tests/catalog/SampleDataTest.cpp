@@ -1166,6 +1166,18 @@ std::string ProjectBody(const std::string& path) {
     return std::string(reinterpret_cast<const char*>(reader.GetBuffer()), reader.GetSize());
 }
 
+// The catalog tree's node of a product, or none.
+const CCatalogItem* FindProductNode(const CTypedPtrArray<CCatalogItem>& roots, int32_t productId) {
+    std::vector<const CCatalogItem*> pending(roots.begin(), roots.end());
+    while (!pending.empty()) {
+        const CCatalogItem* at = pending.back();
+        pending.pop_back();
+        if (at->m_nType == CATALOGITEM_PRODUCT && at->m_nLinkId == productId) return at;
+        for (const CCatalogItem* child : at->m_children) pending.push_back(child);
+    }
+    return nullptr;
+}
+
 // The line of an item's own part in the design set's quote lines.
 const CLineItem* OwnLine(CSiteDesignSet* set, const CEquipment* item) {
     const CTypedPtrArray<CLineItem>* lines = set->GetLineItems(LINEITEMS_COPIES);
@@ -1317,14 +1329,7 @@ TEST_F(SampleRules, AUserDefinedItemSurvivesTheProjectFile) {
 // the "Mounting" list, then of the alternatives the rack kit (nothing carries it)
 // and the ceiling kit, placed as the model's accessory.
 TEST_F(SampleRules, TheAccessPointsNodePastesItsMountingParts) {
-    const CCatalogItem* node = nullptr;
-    std::vector<const CCatalogItem*> pending(m_store->m_catalogRoots.begin(), m_store->m_catalogRoots.end());
-    while (!pending.empty() && node == nullptr) {
-        const CCatalogItem* at = pending.back();
-        pending.pop_back();
-        if (at->m_nType == CATALOGITEM_PRODUCT && at->m_nLinkId == kOutdoorAp) node = at;
-        for (const CCatalogItem* child : at->m_children) pending.push_back(child);
-    }
+    const CCatalogItem* node = FindProductNode(m_store->m_catalogRoots, kOutdoorAp);
     ASSERT_NE(node, nullptr);
     ASSERT_GE(node->m_strConfig.Find(L"#OPO)$)"), 0);
 
@@ -1363,6 +1368,16 @@ TEST_F(SampleRules, TheSwitchesLicenceFollowsTheLicensedPorts) {
         EXPECT_EQ(line->m_nSource, 3);
         EXPECT_EQ(line->m_fQuantity, 1.0);
         EXPECT_EQ(line->m_fUomQuantity, 12.0);
+        // The quote shows it as a sub-line of the switch.
+        const CLineItem* own = OwnLine(m_set, item);
+        ASSERT_NE(own, nullptr);
+        int licences = 0;
+        for (const CLineItem* sub : own->m_subLines)
+            if (sub->m_strPartNumber == L"KS-LIC") {
+                ++licences;
+                EXPECT_EQ(sub->GetColumnText(7, 840, 0, 0), L"1");
+            }
+        EXPECT_EQ(licences, 1);
         ports->SetValue(L"0", false);
         m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, ports, nullptr);
         EXPECT_EQ(licence(), nullptr);
@@ -1401,6 +1416,11 @@ TEST_F(SampleRules, TheStarterKitAddsConnectsAndTagsItsItems) {
     CProduct* wizard = m_store->GetProduct(kStarterKit, 1);
     ASSERT_NE(wizard, nullptr);
     EXPECT_TRUE(wizard->m_dwProdFlag & PRODFLAG_WIZARD);
+    // Its tree node is offered among the wizards, not in the browsed tree.
+    const CCatalogItem* node = FindProductNode(m_store->m_catalogRoots, kStarterKit);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsShown(CATALOGMODE_WIZARD, CString(), false, true));
+    EXPECT_FALSE(node->IsShown(CATALOGMODE_BROWSE, CString(), false, false));
     {
         CEquipment temporary(m_set, wizard, 999, nullptr);
         m_set->ValidateEquipment(&temporary, nullptr, VALIDATE_NEW_ITEM);  // without 0x40000 nothing is added
