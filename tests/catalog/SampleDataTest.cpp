@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "StoreTestUtil.h"
 #include "catalog/Addon.h"
@@ -1282,36 +1283,45 @@ TEST_F(SampleRules, TheUserDefinedItemFollowsItsProperties) {
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
-// A project with a user-defined item: ports, part and part lines come back on
-// reopen, and saving it again writes the same file.
+// A project with a user-defined item and a licensed switch: ports, parts and part
+// lines come back on reopen, and saving it again writes the same body.
 TEST_F(SampleRules, AUserDefinedItemSurvivesTheProjectFile) {
     CEquipment* item = AddValidated(kUserItem);
+    CEquipment* licensed = AddValidated(kSmallSwitch);
     ASSERT_NE(item, nullptr);
-    for (const auto& [id, value] : std::vector<std::pair<int32_t, const wchar_t*>>{
-             {8, L"2"}, {38, L"3"}, {39, L"2"}, {10, L"Fibre"}, {19, L"2"}, {54, L"2097264"}}) {
-        CProperty* property = item->FindProperty(id);
+    ASSERT_NE(licensed, nullptr);
+    auto change = [&](CEquipment* target, int32_t id, const wchar_t* value, bool byCode) {
+        CProperty* property = target->FindProperty(id);
         ASSERT_NE(property, nullptr) << id;
-        property->SetValue(value, id == 19);  // the list by its code, the others by value
-        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, property, nullptr);
-    }
+        property->SetValue(value, byCode);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", target, property, nullptr);
+    };
+    for (const auto& [id, value] : std::vector<std::pair<int32_t, const wchar_t*>>{
+             {8, L"2"}, {38, L"3"}, {39, L"2"}, {10, L"Fibre"}, {19, L"2"}, {54, L"2097264"}})
+        change(item, id, value, id == 19);  // the list by its code, the others by value
+    change(licensed, 8, L"12", false);
     struct Seen {
         std::vector<std::pair<int32_t, std::string>> ports;
         int32_t part;
-        std::vector<std::pair<int32_t, double>> lines;
+        std::vector<std::tuple<int32_t, double, double, int32_t>> lines;
         bool operator==(const Seen&) const = default;
     };
     auto seen = [](const CEquipment& it) {
         Seen s{{}, it.m_nPartId, {}};
         for (const CPort* port : it.m_ports) s.ports.emplace_back(port->m_nPortId, port->m_strLabel.ToUtf8());
-        for (const CEquipmentPart* line : it.m_partLines) s.lines.emplace_back(line->m_nPartId, line->m_fQuantity);
+        for (const CEquipmentPart* line : it.m_partLines)
+            s.lines.emplace_back(line->m_nPartId, line->m_fQuantity, line->m_fUomQuantity, line->m_nSource);
         return s;
     };
-    const Seen before = seen(*item);
+    const Seen before = seen(*item), beforeSwitch = seen(*licensed);
     EXPECT_EQ(before.ports.size(), 5u);
     EXPECT_EQ(before.part, 2097264);
     ASSERT_FALSE(before.lines.empty());
-    EXPECT_EQ(before.lines[0], (std::pair<int32_t, double>{2097264, 1.0}));
-    const int32_t id = item->m_nEquipmentId;
+    EXPECT_EQ(before.lines[0], (std::tuple<int32_t, double, double, int32_t>{2097264, 1.0, 0.0, 1}));
+    EXPECT_EQ(std::count(beforeSwitch.lines.begin(), beforeSwitch.lines.end(),
+                         std::tuple<int32_t, double, double, int32_t>{kPortLicence, 1.0, 12.0, 3}),
+              1);
+    const int32_t id = item->m_nEquipmentId, switchId = licensed->m_nEquipmentId;
 
     const std::string first = m_dir.File("user-item.qzf"), second = m_dir.File("user-item-2.qzf");
     ASSERT_TRUE(m_doc->SaveToFile(CString(first)));
@@ -1319,8 +1329,11 @@ TEST_F(SampleRules, AUserDefinedItemSurvivesTheProjectFile) {
     EXPECT_EQ(m_boxes.Count(), 0u);
     m_set = m_doc->m_sites[0]->m_pDesignSet;
     const CEquipment* reopened = m_set->FindEquipmentById(id, false);
+    const CEquipment* reopenedSwitch = m_set->FindEquipmentById(switchId, false);
     ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopenedSwitch, nullptr);
     EXPECT_EQ(seen(*reopened), before);
+    EXPECT_EQ(seen(*reopenedSwitch), beforeSwitch);
     ASSERT_TRUE(m_doc->SaveToFile(CString(second)));
     EXPECT_EQ(ProjectBody(second), ProjectBody(first));
 }
