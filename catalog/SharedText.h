@@ -34,11 +34,6 @@ public:
     const CString& Get() const { return m_text ? *m_text : EmptyText(); }
     operator const CString&() const { return Get(); }
 
-    // This holder's own text to change in place; the others keep theirs.
-    CString& Edit() {
-        if (!m_text || m_text.use_count() > 1) m_text = std::make_shared<CString>(Get());
-        return *m_text;
-    }
     bool IsSharedWith(const CSharedText& other) const { return m_text && m_text == other.m_text; }
 
     // The reading side of the framework's string.
