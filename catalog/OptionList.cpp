@@ -15,6 +15,7 @@ bool StartsAsCopy(const CPropertyOption& option) {
 }  // namespace
 
 COptionList& COptionList::operator=(Array&& options) {
+    m_bDefinitionOptions = false;
     // An own array is kept, so that a pointer to it stays good.
     if (m_list && m_list.use_count() == 1) {
         *m_list = std::move(options);
@@ -27,6 +28,7 @@ COptionList& COptionList::operator=(Array&& options) {
 }
 
 void COptionList::RemoveAll() {
+    m_bDefinitionOptions = false;
     if (m_list && m_list.use_count() == 1)
         m_list->RemoveAll();
     else
@@ -39,6 +41,8 @@ const COptionList::Array& COptionList::View() const {
 }
 
 COptionList::Array& COptionList::Own() {
+    // Whatever comes back may be changed: the options are this list's own from here on.
+    m_bDefinitionOptions = false;
     if (!m_list) {
         m_list = std::make_shared<Array>();
     } else if (m_list.use_count() > 1) {
@@ -52,11 +56,12 @@ COptionList::Array& COptionList::Own() {
 
 void COptionList::CopyFrom(const COptionList& source) {
     if (&source == this) return;
+    m_bDefinitionOptions = false;
     if (!source.m_list || source.m_list->IsEmpty()) {
         m_list.reset();
         return;
     }
-    bool share = source.m_bShareable;
+    bool share = source.m_bShareable || source.m_bDefinitionOptions;
     for (const CPropertyOption* option : source.m_list->Items())
         if (!share || option == nullptr || !StartsAsCopy(*option)) {
             share = false;
@@ -64,6 +69,7 @@ void COptionList::CopyFrom(const COptionList& source) {
         }
     if (share) {
         m_list = source.m_list;
+        m_bDefinitionOptions = true;
         return;
     }
     auto own = std::make_shared<Array>();

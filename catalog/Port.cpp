@@ -108,8 +108,8 @@ bool CPort::Exchange(CFileXML& file, bool catalog) {
                file.ExchangeInt("PORTID", m_nPortId) ||
                file.ExchangeInt("TYPEID", m_nTypeId) ||
                file.ExchangeInt("GROUPID", m_nGroupId) ||
-               file.ExchangeString("LABEL", m_strLabel) ||
-               file.ExchangeString("TOOLTIP", m_strTooltip) ||
+               ExchangeSharedText(file, "LABEL", m_strLabel) ||
+               ExchangeSharedText(file, "TOOLTIP", m_strTooltip) ||
                file.ExchangeInt("DIRCODE", m_nDirCode, true) ||
                file.ExchangeUInt("FLAGS", m_dwFlags, true) ||
                file.ExchangeInt("USEPREF", m_nUsePref) ||
@@ -123,7 +123,7 @@ bool CPort::Exchange(CFileXML& file, bool catalog) {
     int32_t shortId = m_nPortId & 0xFFFF;
     return file.ExchangeInt("EQUIPID", m_nEquipId) ||
            file.ExchangeInt("PORTID", file.IsWriting() ? shortId : m_nPortId) ||
-           file.ExchangeString("LABEL", m_strLabel) ||
+           ExchangeSharedText(file, "LABEL", m_strLabel) ||
            file.ExchangeInt("ACTIVEID", m_nActiveId) ||
            file.ExchangeInt("CONNECTORID", m_nConnectorId) ||
            file.ExchangeInt("VIRCONNECTID", m_nVirConnectId) ||
@@ -303,11 +303,11 @@ CString CPort::GetDisplayLabel(uint32_t flags) const { return GetDisplayLabel(fl
 CString CPort::GetDisplayLabel(uint32_t flags, int depth) const {
     CString label;
     if (flags & PORTLABEL_SHORT)
-        label = m_nPortNum != -1 ? FormatString(L"%s %d", m_strLabel, m_nPortNum) : m_strLabel;
+        label = m_nPortNum != -1 ? FormatString(L"%s %d", m_strLabel.Get(), m_nPortNum) : m_strLabel.Get();
     else if (m_nPortNum == -1 || (flags & PORTLABEL_NO_NUMBER))
         label = m_strLabel;
     else
-        label = FormatString(L"%s #%d", m_strLabel, m_nPortNum);
+        label = FormatString(L"%s #%d", m_strLabel.Get(), m_nPortNum);
     // Child ports are set up at run time; the depth guard keeps a bad chain finite.
     if (!(flags & (PORTLABEL_NO_CHILD | PORTLABEL_SHORT)) && m_pChildPort != nullptr && depth < kMaxChildLabelDepth)
         label += L" (" + m_pChildPort->GetDisplayLabel(0, depth + 1) + L")";
@@ -316,7 +316,7 @@ CString CPort::GetDisplayLabel(uint32_t flags, int depth) const {
 
 int ComparePorts(const CPort& a, const CPort& b) {
     if (a.IsSlot() != b.IsSlot()) return a.IsSlot() ? -1 : 1;
-    if (int c = a.m_strLabel.Compare(b.m_strLabel); c != 0) return c < 0 ? -1 : 1;
+    if (int c = a.m_strLabel.Compare(b.m_strLabel.GetString()); c != 0) return c < 0 ? -1 : 1;
     int enabledA = 0, enabledB = 0;
     for (const CPortTraffic* t : a.m_traffic) enabledA += t->m_bEnabled != 0;
     for (const CPortTraffic* t : b.m_traffic) enabledB += t->m_bEnabled != 0;

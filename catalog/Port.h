@@ -186,8 +186,8 @@ public:
     int32_t m_nPortId;
     int32_t m_nTypeId;
     int32_t m_nGroupId;
-    CString m_strLabel;
-    CString m_strTooltip;
+    CSharedText m_strLabel;
+    CSharedText m_strTooltip;
     int32_t m_nDirCode;
     uint32_t m_dwFlags;
     int32_t m_nUsePref;

@@ -130,10 +130,19 @@ bool CPropertyGroup::Exchange(CFileXML& file) {
 
 // --- CProperty ---
 
+bool ExchangeSharedText(CFileXML& file, const char* name, CSharedText& text, bool skipDefault) {
+    // Writing only reads the text, so the shared one is written as it stands.
+    if (file.IsWriting()) return file.ExchangeString(name, const_cast<CString&>(text.Get()), skipDefault);
+    CString read;
+    if (!file.ExchangeString(name, read, skipDefault)) return false;
+    text = std::move(read);
+    return true;
+}
+
 bool CProperty::Exchange(CFileXML& file, bool definition) {
     if (!definition) {
         return file.ExchangeInt("PROPERTYID", m_nPropertyId) ||
-               file.ExchangeString("LABEL", m_strLabel) ||
+               ExchangeSharedText(file, "LABEL", m_strLabel) ||
                file.ExchangeString("VALUE", m_strValue) ||
                file.ExchangeString("CODE", m_strCode) ||
                file.ExchangeUInt("PROPFLAGSCUR", m_dwPropFlagsCur) ||
@@ -145,19 +154,19 @@ bool CProperty::Exchange(CFileXML& file, bool definition) {
            file.ExchangeInt("CLIENTID", m_nClientId, true) ||
            file.ExchangeInt("USEBITFIELD", m_nUseBitField, true) ||
            file.ExchangeInt("PROPERTYID", m_nPropertyId) ||
-           file.ExchangeString("LABEL", m_strLabel) ||
+           ExchangeSharedText(file, "LABEL", m_strLabel) ||
            file.ExchangeInt("DATATYPE", m_nDataType) ||
            file.ExchangeInt("UNITS", m_nUnits, true) ||
-           file.ExchangeString("TOOLTIP", m_strTooltip) ||
+           ExchangeSharedText(file, "TOOLTIP", m_strTooltip) ||
            file.ExchangeInt("MSGID", m_nMsgId, true) ||
            file.ExchangeUInt("PROPFLAGSDEF", m_dwPropFlagsDef) ||
-           file.ExchangeString("VALUEDEF", m_strValueDef) ||
-           file.ExchangeString("CODEDEF", m_strCodeDef) ||
+           ExchangeSharedText(file, "VALUEDEF", m_strValueDef) ||
+           ExchangeSharedText(file, "CODEDEF", m_strCodeDef) ||
            file.ExchangeDouble("VALUEMIN", m_fValueMin, true) ||
            file.ExchangeDouble("VALUEMAX", m_fValueMax, true) ||
            file.ExchangeInt("SEQUENCE", m_nSequence) ||
            file.ExchangeInt("GROUPID", m_nGroupId) ||
-           file.ExchangeString("GROUPLABEL", m_strGroupLabel) ||
+           ExchangeSharedText(file, "GROUPLABEL", m_strGroupLabel) ||
            file.ExchangeInt("GROUPSEQUENCE", m_nGroupSequence) ||
            file.ExchangeInt("PARTID", m_nPartId, true) ||
            file.ExchangeInt("MASTERID", m_nMasterId, true) ||
@@ -503,18 +512,18 @@ bool CProperty::ValidateEnteredValue(const CString& text, CEquipment* item) {
         const double x = ReadDecimal(text);
         if (useMin && x <= m_fValueMin - kTolerance)
             return refuse(FormatString(integer ? L"Value entered for %s must be >= %.0f" : L"Value entered for %s must be >= %.2f",
-                                       m_strLabel, m_fValueMin));
+                                       m_strLabel.Get(), m_fValueMin));
         if (useMax && x >= m_fValueMax + kTolerance)
             return refuse(FormatString(integer ? L"Value entered for %s must be <= %.0f" : L"Value entered for %s must be <= %.2f",
-                                       m_strLabel, m_fValueMax));
+                                       m_strLabel.Get(), m_fValueMax));
         if (integer && (m_dwFlags2 & (PROPFLAG2_EVEN | PROPFLAG2_ODD))) {
             const int32_t n = ReadDecimalInt(text);
             if (n != 0) {
                 const bool odd = (n % 2) != 0;
                 if (odd && (m_dwFlags2 & PROPFLAG2_EVEN))
-                    return refuse(FormatString(L"Value entered for %s must be an even number", m_strLabel));
+                    return refuse(FormatString(L"Value entered for %s must be an even number", m_strLabel.Get()));
                 if (!odd && (m_dwFlags2 & PROPFLAG2_ODD))
-                    return refuse(FormatString(L"Value entered for %s must be an odd number", m_strLabel));
+                    return refuse(FormatString(L"Value entered for %s must be an odd number", m_strLabel.Get()));
             }
         }
     }

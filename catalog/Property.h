@@ -9,6 +9,7 @@
 
 #include "catalog/ItemTextCache.h"
 #include "catalog/PropertyFlags.h"
+#include "catalog/SharedText.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
 #include "platform/base/Owned.h"
@@ -31,6 +32,10 @@ constexpr int kPropertyButtonSlots = 5;
 int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode);
 
 class CProperty;
+
+// As CFileXML::ExchangeString, for a text records may share: reading gives the
+// record its own text, writing leaves the sharing as it is.
+bool ExchangeSharedText(CFileXML& file, const char* name, CSharedText& text, bool skipDefault = false);
 
 // What an option holds for the user interface: its text cache and buttons.
 struct CPropertyOptionControls {
@@ -137,8 +142,9 @@ public:
     CPropertyOption* Detach(int i) { return Own().Detach(i); }
     std::vector<CPropertyOption*> DetachAll() { return Own().DetachAll(); }
 
-    // This list as a copy of the source: shared where the source allows it and
-    // its options are in the state a copy starts in, else copied option by option.
+    // This list as a copy of the source: shared where the source allows it (or
+    // itself shares a definition's options) and its options are in the state a
+    // copy starts in, else copied option by option.
     void CopyFrom(const COptionList& source);
     // Catalog definitions allow their copies to share: the catalog does not keep
     // pointers to its options across binding items.
@@ -150,6 +156,9 @@ private:
     const Array& View() const;
     std::shared_ptr<Array> m_list;  // none while empty
     bool m_bShareable = false;
+    // m_list came from a sharing definition and has not been reached for a change
+    // since, so a copy of this list may share it as well.
+    bool m_bDefinitionOptions = false;
 };
 
 class CPropertyGroup : public CObject {
@@ -173,7 +182,9 @@ struct CPropertyControls {
 };
 
 // A copy takes every field, the label cache and the options (shared where the
-// definition allows it); the buttons and run-time values start afresh.
+// definition allows it); the buttons and run-time values start afresh. The
+// definition's texts are shared with the record copied from until either is
+// given its own (CSharedText).
 class CProperty : public CObject, public CNotCopied<CPropertyControls> {
     DECLARE_DYNAMIC(CProperty)
 public:
@@ -238,17 +249,17 @@ public:
     int32_t m_nPortId = 0;
     int32_t m_nPropertyId = 0;
     int32_t m_nGroupId = 0;
-    CString m_strLabel;
+    CSharedText m_strLabel;
     int32_t m_nDataType = PROPTYPE_TEXT;
     int32_t m_nUnits = 0;
-    CString m_strTooltip;
+    CSharedText m_strTooltip;
     uint32_t m_dwPropFlagsDef = 0;
-    CString m_strValueDef;
-    CString m_strCodeDef;
+    CSharedText m_strValueDef;
+    CSharedText m_strCodeDef;
     double m_fValueMin = 0;
     double m_fValueMax = 0;
     int32_t m_nSequence = 0;
-    CString m_strGroupLabel;
+    CSharedText m_strGroupLabel;
     int32_t m_nGroupSequence = 0;
 
     // Instance.
@@ -258,7 +269,7 @@ public:
     int32_t m_nSyncPropId = 0;
 
     int32_t m_nMetaStatus = 0;
-    CString m_strOptionDependencies;  // limits, each followed by '|'
+    CSharedText m_strOptionDependencies;  // limits, each followed by '|'
     COptionList m_options;
     CItemTextCache m_labelCache;
 

@@ -262,7 +262,7 @@ bool CEquipment::CheckPropertyLimits(bool quiet) {
     for (const CProperty* p : m_properties) {
         if (!(p->m_dwPropFlagsCur & PROPFLAG_NOT_NEGATIVE) || !(ReadDecimal(p->m_strValue) < -kTolerance)) continue;
         if (!quiet)
-            AfxMessageBox(FormatString(L"Modification is invalid because it would exceed %s limits!", p->m_strLabel),
+            AfxMessageBox(FormatString(L"Modification is invalid because it would exceed %s limits!", p->m_strLabel.Get()),
                           MB_OK);
         within = false;
     }

@@ -266,6 +266,8 @@ public:
     using MacroIdSet = std::unordered_set<int32_t>;
     // The ids of the top-level items now.
     MacroIdSet TopLevelIds() const;
+    // How many of those snapshots this thread has taken (a test's observable).
+    static uint64_t TopLevelSnapshotCount();
     // One macro rule; startIds are the ids present when the run of the macro rules began.
     bool RunMacroRule(const CForwardOnlyRule& rule, CEquipment* item, const MacroIdSet& startIds, CPoint& position);
     void SelectMacroItems(const CForwardOnlyRule& rule, CEquipment* item, std::vector<MacroTarget>& listA,

@@ -121,7 +121,14 @@ std::vector<CString> SplitLines(const CString& text) {
 
 }  // namespace
 
+namespace {
+thread_local uint64_t t_topLevelSnapshots = 0;
+}  // namespace
+
+uint64_t CSiteDesignSet::TopLevelSnapshotCount() { return t_topLevelSnapshots; }
+
 CSiteDesignSet::MacroIdSet CSiteDesignSet::TopLevelIds() const {
+    ++t_topLevelSnapshots;
     MacroIdSet ids;
     for (const CEquipment* item : m_equipment)
         if (item) ids.insert(item->m_nEquipmentId);

@@ -117,6 +117,32 @@ TEST_F(MacroRulesTest, TheResultFollowsTheLastRuleRun) {
     }
 }
 
+// A validation snapshots the design's top-level ids only when the model has a
+// macro rule that may run, and then once (a rule whose condition fails runs nothing more).
+TEST_F(MacroRulesTest, AValidationSnapshotsTheDesignOnlyForAModelWithMacroRules) {
+    for (int32_t id = 1; id <= 20; ++id) Place(kParted, 200 + id);
+    CEquipment* item = Place(kPorted, 100);
+    const int items = m_set->m_equipment.GetSize();
+    struct Case {
+        const char* name;
+        bool macro;
+        uint32_t options;
+        uint64_t perValidation;
+    };
+    const Case cases[] = {{"no macro rule", false, 0, 0},
+                          {"a reserved macro without its flag", true, 0x10000, 0},
+                          {"a macro rule that does not hold", true, 0x1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model(kPorted)->m_forwardRules.RemoveAll();
+        if (c.macro) Macro(kPorted, c.options, L"601").m_strCondition = L"1=2";
+        const uint64_t before = CSiteDesignSet::TopLevelSnapshotCount();
+        for (int i = 0; i < 3; ++i) m_set->ValidateEquipment(item, nullptr, 0);
+        EXPECT_EQ(CSiteDesignSet::TopLevelSnapshotCount() - before, 3 * c.perValidation);
+        EXPECT_EQ(m_set->m_equipment.GetSize(), items);
+    }
+}
+
 TEST_F(MacroRulesTest, ReservedMacrosRunOnlyUnderTheirFlagAndNeedAView) {
     Macro(kPorted, 0x1 | 0x10000, L"601");
     CEquipment* item = Place(kPorted, 1);
