@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <tuple>
 
 #include "StoreTestUtil.h"
 #include "catalog/Addon.h"
@@ -52,6 +53,8 @@
 #include "pricing/DesignEffort.h"
 #include "project/EquipmentPart.h"
 #include "ui/AddItemDlg.h"
+#include "ui/SiteDesignView.h"
+#include "catalog/DrawItem.h"
 
 using storetest::StoreFixture;
 using testsupport::MessageBoxRecorder;
@@ -231,13 +234,14 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
 
     for (const CProductListing* entry : m_store->m_listing) {
         const uint32_t id = uint32_t(entry->m_nProductId);
-        EXPECT_TRUE(id >= 0x200001 && id <= 0x20003F) << id;
+        const bool userItem = id == 9;  // the built-in user-defined item: its part and ports come from its properties
+        EXPECT_TRUE(userItem || (id >= 0x200001 && id <= 0x20003F)) << id;
         EXPECT_EQ(entry->m_nModelVer, 1);
         CProduct* product = m_store->GetProduct(entry->m_nProductId, 0);
         ASSERT_NE(product, nullptr) << id;
         EXPECT_NE(product->FindProperty(SYSPROP_STATUS), nullptr) << id;
         EXPECT_FALSE(product->m_strPartNumber.IsEmpty()) << id;
-        partIds.insert(product->m_nPartId);
+        if (!userItem) partIds.insert(product->m_nPartId);
         for (const CProductAddon* addon : product->m_accessories) {
             EXPECT_FALSE(addon->m_strLabel.IsEmpty()) << id;
             EXPECT_NE(addon->m_strLabel.ToUtf8(), "Unknown Part") << id;
@@ -247,7 +251,8 @@ TEST_F(SampleDataTest, TheCatalogLoadsWithoutABox) {
         for (const CProperty* property : product->m_properties)
             for (const CPropertyOption* option : property->m_options)
                 if (option->m_nPartId) partIds.insert(option->m_nPartId);
-        EXPECT_FALSE(product->m_ports.IsEmpty()) << id;
+        // A wizard model only adds other products; every other product has ports.
+        EXPECT_EQ(product->m_ports.IsEmpty(), userItem || (product->m_dwProdFlag & PRODFLAG_WIZARD) != 0) << id;
         for (const CPort* port : product->m_ports) {
             for (const CPortTraffic* traffic : port->m_traffic) {
                 EXPECT_NE(m_store->FindPortSignal(traffic->m_nPortSig), nullptr) << id;
@@ -451,7 +456,7 @@ TEST_F(SampleDataTest, ThePriceListsLoadWithoutABox) {
             EXPECT_TRUE(id >= 0x200040 && id <= 0x2003FF) << id;
             EXPECT_NE(m_store->GetPart(detail->m_nPartId), nullptr) << id;
         }
-        EXPECT_EQ(byList[kListPrices].size(), 32u);  // every part, one with a quantity break
+        EXPECT_EQ(byList[kListPrices].size(), 37u);  // every part, one with a quantity break
         EXPECT_EQ(byList[kListKits].size(), 9u);
         // The rates once, from the first file.
         ASSERT_EQ(deployment.m_exchangeRates.GetSize(), 2);
@@ -1142,5 +1147,364 @@ TEST_F(SampleRules, TheChassisSupplyUnitsBringTheirSuppliesAndCords) {
     EXPECT_EQ(subParts(), (Lines{{kSupply400, 1.0}, {kCord, 1.0}}));
     EXPECT_EQ(Commit(chassis, 5, L"2"), 1);
     EXPECT_EQ(subParts(), Lines{});
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// ---- the configurable router, the user-defined item, the access point's paste,
+// ---- the switches' licence and the "Branch starter kit" wizard
+
+constexpr int32_t kConfigRouter = 0x20003F;  // KR-500, PRODFLAG 0x4 | 0x10000
+constexpr int32_t kStarterKit = 0x20003E;    // "Branch starter kit", PRODFLAG 0x400
+constexpr int32_t kSmallSwitch = 0x200001;   // KS-2024
+constexpr int32_t kOutdoorAp = 0x20000B;     // KA-400
+constexpr int32_t kUserItem = 9;
+constexpr int32_t kPortLicence = 0x2003F8;   // KS-LIC
+
+// A project file's body, inflated.
+std::string ProjectBody(const std::string& path) {
+    CFileXML reader(FXF_READ, FILE_TYPE_PROJECT, CString(path));
+    EXPECT_FALSE(reader.HasError()) << reader.GetErrorText().ToUtf8();
+    return std::string(reinterpret_cast<const char*>(reader.GetBuffer()), reader.GetSize());
+}
+
+// The catalog tree's node of a product, or none.
+const CCatalogItem* FindProductNode(const CTypedPtrArray<CCatalogItem>& roots, int32_t productId) {
+    std::vector<const CCatalogItem*> pending(roots.begin(), roots.end());
+    while (!pending.empty()) {
+        const CCatalogItem* at = pending.back();
+        pending.pop_back();
+        if (at->m_nType == CATALOGITEM_PRODUCT && at->m_nLinkId == productId) return at;
+        for (const CCatalogItem* child : at->m_children) pending.push_back(child);
+    }
+    return nullptr;
+}
+
+// The line of an item's own part in the design set's quote lines.
+const CLineItem* OwnLine(CSiteDesignSet* set, const CEquipment* item) {
+    const CTypedPtrArray<CLineItem>* lines = set->GetLineItems(LINEITEMS_COPIES);
+    if (lines == nullptr) return nullptr;
+    for (const CLineItem* line : *lines)
+        if (line->GetSourceOwner(true) == item) return line;
+    return nullptr;
+}
+
+// The router's part number is built from its ports and cellular choice, and the
+// part with that number becomes its part; the quote line shows it.
+TEST_F(SampleRules, TheRouterBuildsItsPartNumberAndTakesThatPart) {
+    CEquipment* router = AddValidated(kConfigRouter);
+    ASSERT_NE(router, nullptr);
+    EXPECT_EQ(router->m_nPartId, 0x2003F0);  // the model's part: the default configuration's number
+    struct Case {
+        const wchar_t* ports;     // 1 four, 2 eight
+        const wchar_t* cellular;  // 1 on, 2 off
+        const char* number;
+        int32_t part;
+    };
+    const Case cases[] = {
+        {L"2", L"2", "KR-508", 0x2003F1},
+        {L"2", L"1", "KR-508-4G", 0x2003F3},
+        {L"1", L"1", "KR-504-4G", 0x2003F2},
+        {L"1", L"2", "KR-504", 0x2003F0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Commit(router, 1, c.ports);
+        Commit(router, 2, c.cellular);
+        EXPECT_FALSE(m_set->BuildPartNumber(router));
+        EXPECT_EQ(router->m_strPartNumber.ToUtf8(), c.number);
+        EXPECT_EQ(router->m_nPartId, c.part);
+        const CPart* part = m_store->GetPart(c.part);
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(router->m_strDescription, part->m_strDescription);
+        // The four-port router has its ports 5-8 disabled.
+        const bool eight = std::wstring(c.ports) == L"2";
+        for (uint32_t id = 1; id <= 8; ++id) EXPECT_EQ(router->FindPort(id, true)->m_bEnabled, id <= 4 || eight) << id;
+        const CLineItem* line = OwnLine(m_set, router);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->m_strPartNumber.ToUtf8(), c.number);
+    }
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The user-defined item takes its label, size, part, image and ports from its properties.
+TEST_F(SampleRules, TheUserDefinedItemFollowsItsProperties) {
+    CEquipment* item = AddValidated(kUserItem);
+    ASSERT_NE(item, nullptr);
+    auto portIds = [&] {
+        std::vector<int32_t> ids;
+        for (const CPort* port : item->m_ports) ids.push_back(port->m_nPortId);
+        return ids;
+    };
+    EXPECT_EQ(item->m_strBVLabel, L"User-defined item");
+    EXPECT_EQ(portIds(), (std::vector<int32_t>{1, 101, 102, 103}));  // four ports in group 1
+    EXPECT_NEAR(item->m_fHeight, 1.75 * 0.0254, 1e-9);               // inches
+    EXPECT_TRUE(item->m_dwEquipFlags & 0x100000);                    // no part of its own
+    EXPECT_TRUE(item->GetPropertyText(20, false).IsEmpty());
+
+    auto commitValue = [&](int32_t id, const wchar_t* value) {
+        CProperty* property = item->FindProperty(id);
+        ASSERT_NE(property, nullptr) << id;
+        property->SetValue(value, false);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, property, nullptr);
+    };
+    // Two groups: three ports and two, in SEQUENCE order.
+    commitValue(8, L"2");
+    commitValue(38, L"3");
+    commitValue(39, L"2");
+    EXPECT_EQ(portIds(), (std::vector<int32_t>{1, 101, 102, 2, 201}));
+    commitValue(10, L"Fibre");
+    EXPECT_EQ(item->FindPort(201, true)->m_strLabel, L"Fibre");
+    EXPECT_EQ(item->FindPort(1, true)->m_strLabel, L"Port");
+    // A typed count beyond what the ids keep apart is clamped.
+    commitValue(38, L"5000");
+    EXPECT_EQ(item->m_ports.GetSize(), 102);
+
+    commitValue(38, L"2");
+    // In centimetres the sizes are converted (1.75 in reads 4.45 cm) and read as centimetres.
+    Commit(item, 55, L"2");
+    EXPECT_EQ(item->GetPropertyText(3, false), L"4.45");
+    EXPECT_NEAR(item->m_fHeight, 0.0445, 1e-9);
+    commitValue(3, L"10");
+    EXPECT_NEAR(item->m_fHeight, 0.1, 1e-9);
+    commitValue(1, L"Media converter");
+    EXPECT_EQ(item->m_strSVLabel, L"Media converter");
+    // A catalog part by its id.
+    Commit(item, 19, L"2");
+    commitValue(54, L"2097264");
+    EXPECT_EQ(item->m_nPartId, 2097264);
+    EXPECT_FALSE(item->m_dwEquipFlags & 0x100000);
+    EXPECT_EQ(item->GetPropertyText(20, false), L"KX-RACK");
+    EXPECT_EQ(item->GetPropertyText(21, false), m_store->GetPart(2097264)->m_strDescription);
+    EXPECT_EQ(item->GetPropertyText(22, false), m_store->GetPart(2097264)->GetManufacturerName());
+    // Image 3: flags 0x200, and the item is no longer mounted.
+    Commit(item, 58, L"3");
+    EXPECT_EQ(item->m_dwImageFlags, 0x200u);
+    EXPECT_EQ(item->GetPropertyText(53, true), L"2");
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A project with a user-defined item and a licensed switch: ports, parts and part
+// lines come back on reopen, and saving it again writes the same body.
+TEST_F(SampleRules, AUserDefinedItemSurvivesTheProjectFile) {
+    CEquipment* item = AddValidated(kUserItem);
+    CEquipment* licensed = AddValidated(kSmallSwitch);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(licensed, nullptr);
+    auto change = [&](CEquipment* target, int32_t id, const wchar_t* value, bool byCode) {
+        CProperty* property = target->FindProperty(id);
+        ASSERT_NE(property, nullptr) << id;
+        property->SetValue(value, byCode);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", target, property, nullptr);
+    };
+    for (const auto& [id, value] : std::vector<std::pair<int32_t, const wchar_t*>>{
+             {8, L"2"}, {38, L"3"}, {39, L"2"}, {10, L"Fibre"}, {19, L"2"}, {54, L"2097264"}})
+        change(item, id, value, id == 19);  // the list by its code, the others by value
+    change(licensed, 8, L"12", false);
+    struct Seen {
+        std::vector<std::pair<int32_t, std::string>> ports;
+        int32_t part;
+        std::vector<std::tuple<int32_t, double, double, int32_t>> lines;
+        bool operator==(const Seen&) const = default;
+    };
+    auto seen = [](const CEquipment& it) {
+        Seen s{{}, it.m_nPartId, {}};
+        for (const CPort* port : it.m_ports) s.ports.emplace_back(port->m_nPortId, port->m_strLabel.ToUtf8());
+        for (const CEquipmentPart* line : it.m_partLines)
+            s.lines.emplace_back(line->m_nPartId, line->m_fQuantity, line->m_fUomQuantity, line->m_nSource);
+        return s;
+    };
+    const Seen before = seen(*item), beforeSwitch = seen(*licensed);
+    EXPECT_EQ(before.ports.size(), 5u);
+    EXPECT_EQ(before.part, 2097264);
+    ASSERT_FALSE(before.lines.empty());
+    EXPECT_EQ(before.lines[0], (std::tuple<int32_t, double, double, int32_t>{2097264, 1.0, 0.0, 1}));
+    EXPECT_EQ(std::count(beforeSwitch.lines.begin(), beforeSwitch.lines.end(),
+                         std::tuple<int32_t, double, double, int32_t>{kPortLicence, 1.0, 12.0, 3}),
+              1);
+    const int32_t id = item->m_nEquipmentId, switchId = licensed->m_nEquipmentId;
+
+    const std::string first = m_dir.File("user-item.qzf"), second = m_dir.File("user-item-2.qzf");
+    ASSERT_TRUE(m_doc->SaveToFile(CString(first)));
+    ASSERT_TRUE(m_doc->OpenFile(CString(first)));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+    m_set = m_doc->m_sites[0]->m_pDesignSet;
+    const CEquipment* reopened = m_set->FindEquipmentById(id, false);
+    const CEquipment* reopenedSwitch = m_set->FindEquipmentById(switchId, false);
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopenedSwitch, nullptr);
+    EXPECT_EQ(seen(*reopened), before);
+    EXPECT_EQ(seen(*reopenedSwitch), beforeSwitch);
+    ASSERT_TRUE(m_doc->SaveToFile(CString(second)));
+    EXPECT_EQ(ProjectBody(second), ProjectBody(first));
+}
+
+// The access point's catalog node pastes its mounting parts: the wall kit through
+// the "Mounting" list, then of the alternatives the rack kit (nothing carries it)
+// and the ceiling kit, placed as the model's accessory.
+TEST_F(SampleRules, TheAccessPointsNodePastesItsMountingParts) {
+    const CCatalogItem* node = FindProductNode(m_store->m_catalogRoots, kOutdoorAp);
+    ASSERT_NE(node, nullptr);
+    ASSERT_GE(node->m_strConfig.Find(L"#OPO)$)"), 0);
+
+    CEquipment* plain = AddValidated(kOutdoorAp);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetPropertyText(6, true), L"1");
+
+    CEquipment* item = m_set->AddEquipmentByProduct(kOutdoorAp, 1, nullptr, 0, 0, 0, 0, 0, node->m_strConfig);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetPropertyText(6, true), L"2");  // the wall kit
+    std::map<int32_t, int32_t> accessories;
+    for (const CProductAddon* entry : item->m_accessories) accessories[entry->m_nPartId] = entry->m_nQuantity;
+    EXPECT_EQ(accessories[2097267], 2);  // the ceiling kit
+    EXPECT_EQ(accessories.count(2097264), 0u);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The switches' port licence: one licence line whose unit quantity is the licensed ports.
+TEST_F(SampleRules, TheSwitchesLicenceFollowsTheLicensedPorts) {
+    for (int32_t product : {kSmallSwitch, kLargeSwitch}) {
+        SCOPED_TRACE(product);
+        CEquipment* item = AddValidated(product);
+        ASSERT_NE(item, nullptr);
+        auto licence = [&]() -> const CEquipmentPart* {
+            for (const CEquipmentPart* line : item->m_partLines)
+                if (line->m_nPartId == kPortLicence) return line;
+            return nullptr;
+        };
+        EXPECT_EQ(licence(), nullptr);  // none licensed by default
+        CProperty* ports = item->FindProperty(8);
+        ASSERT_NE(ports, nullptr);
+        ports->SetValue(L"12", false);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, ports, nullptr);
+        const CEquipmentPart* line = licence();
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->m_nSource, 3);
+        EXPECT_EQ(line->m_fQuantity, 1.0);
+        EXPECT_EQ(line->m_fUomQuantity, 12.0);
+        // The quote shows it as a sub-line of the switch.
+        const CLineItem* own = OwnLine(m_set, item);
+        ASSERT_NE(own, nullptr);
+        int licences = 0;
+        for (const CLineItem* sub : own->m_subLines)
+            if (sub->m_strPartNumber == L"KS-LIC") {
+                ++licences;
+                EXPECT_EQ(sub->GetColumnText(7, 840, 0, 0), L"1");
+            }
+        EXPECT_EQ(licences, 1);
+        ports->SetValue(L"0", false);
+        m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, ports, nullptr);
+        EXPECT_EQ(licence(), nullptr);
+    }
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The KS-2048's uplinks read "Uplink" 49-52 and are disabled by its "Uplink ports" list.
+TEST_F(SampleRules, TheLargeSwitchRelabelsAndDisablesItsUplinks) {
+    CEquipment* large = AddValidated(kLargeSwitch);
+    ASSERT_NE(large, nullptr);
+    for (int32_t id = 49; id <= 52; ++id) {
+        const CPort* uplink = large->FindPort(uint32_t(id), true);
+        ASSERT_NE(uplink, nullptr) << id;
+        EXPECT_EQ(uplink->m_strLabel, L"Uplink") << id;
+        EXPECT_EQ(uplink->m_nPortNum, id) << id;
+        EXPECT_TRUE(uplink->m_bEnabled) << id;
+    }
+    EXPECT_EQ(large->FindPort(1, true)->m_strLabel, L"Gi1/1");
+    EXPECT_EQ(Commit(large, 7, L"2"), 1);
+    for (int32_t id = 49; id <= 52; ++id) EXPECT_FALSE(large->FindPort(uint32_t(id), true)->m_bEnabled) << id;
+    EXPECT_TRUE(large->FindPort(48, true)->m_bEnabled);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// The starter kit, applied on a temporary item with the view attached, adds a
+// router and two switches in a grid, connects each switch to the router, turns
+// the router's redundant power on by its tag and adds a drawing text.
+TEST_F(SampleRules, TheStarterKitAddsConnectsAndTagsItsItems) {
+    CSiteDesignView view;
+    view.m_pDesignSet = m_set;
+    view.m_ptOrigin = CPoint(1000, 2000);
+    CSite* site = m_doc->m_sites[0];
+    CSiteDesignView* saved = site->m_pDesignView;
+    site->m_pDesignView = &view;
+    CProduct* wizard = m_store->GetProduct(kStarterKit, 1);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->m_dwProdFlag & PRODFLAG_WIZARD);
+    // Its tree node is offered among the wizards, not in the browsed tree.
+    const CCatalogItem* node = FindProductNode(m_store->m_catalogRoots, kStarterKit);
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->IsShown(CATALOGMODE_WIZARD, CString(), false, true));
+    EXPECT_FALSE(node->IsShown(CATALOGMODE_BROWSE, CString(), false, false));
+    {
+        CEquipment temporary(m_set, wizard, 999, nullptr);
+        m_set->ValidateEquipment(&temporary, nullptr, VALIDATE_NEW_ITEM);  // without 0x40000 nothing is added
+        EXPECT_EQ(m_set->m_equipment.GetSize(), 0);
+        m_set->ValidateEquipment(&temporary, nullptr, 0x50000);
+    }
+    site->m_pDesignView = saved;
+    ASSERT_EQ(m_set->m_equipment.GetSize(), 3);
+    CEquipment* router = m_set->m_equipment[0];
+    EXPECT_EQ(router->m_nProductId, kRouter);
+    EXPECT_EQ(router->m_rcBlockView.TopLeft(), CPoint(1100, 2100));
+    CEquipment* switches[2] = {m_set->m_equipment[1], m_set->m_equipment[2]};
+    EXPECT_EQ(switches[0]->m_nProductId, kSmallSwitch);
+    EXPECT_EQ(switches[1]->m_nProductId, kSmallSwitch);
+    EXPECT_EQ(switches[0]->m_rcBlockView.left, router->m_rcBlockView.right + 40);  // from where the router ended
+    // Each switch is connected to the router, over the copper signal.
+    ASSERT_EQ(m_set->m_connections.m_stored.GetSize(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CConnection* link = m_set->m_connections.m_stored[i];
+        const bool forward = link->m_pItemA == switches[i];
+        EXPECT_EQ(forward ? link->m_pItemB : link->m_pItemA, router) << i;
+        EXPECT_EQ(forward ? link->m_pItemA : link->m_pItemB, switches[i]) << i;
+        EXPECT_TRUE(link->m_pPortA->m_bConnected) << i;
+        EXPECT_TRUE(link->m_pPortB->m_bConnected) << i;
+        EXPECT_EQ(link->m_fLength, 3);
+        // The check's result is taken over: a generic cable, and each end's traffic in use.
+        EXPECT_TRUE(link->m_dwFlags & 0x20u) << i;
+        EXPECT_EQ(link->m_nCableId, 0) << i;
+        EXPECT_EQ(link->m_pPortA->m_nActiveId, 1) << i;
+        EXPECT_EQ(link->m_pPortB->m_nActiveId, 1) << i;
+    }
+    // The later rule found the router by its tag; the tags are empty after the run.
+    EXPECT_EQ(router->GetPropertyText(5, false), L"TRUE");
+    EXPECT_EQ(switches[0]->GetPropertyText(5, false), L"FALSE");
+    for (const CEquipment* x : m_set->m_equipment) EXPECT_TRUE(x->m_strSerialNum.IsEmpty());
+    ASSERT_EQ(m_set->m_drawItems.GetSize(), 1);
+    EXPECT_EQ(m_set->m_drawItems[0]->m_strLabel, L"Branch office");
+    EXPECT_EQ(m_set->m_drawItems[0]->m_fLocX2 - m_set->m_drawItems[0]->m_fLocX1, 160);
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A connected port of the user-defined item that a lower count takes away leaves
+// its connection without that end; the validation removes it and the project saves.
+TEST_F(SampleRules, AUserDefinedPortTakenAwayTakesItsConnection) {
+    CEquipment* item = AddValidated(kUserItem);
+    CEquipment* other = AddValidated(kSmallSwitch);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(item->FindPort(103, true), nullptr);
+    CConnection* link = Connect(item, 103, other, 1, 5);
+    ASSERT_NE(link, nullptr);
+    CProperty* count = item->FindProperty(38);
+    ASSERT_NE(count, nullptr);
+    count->SetValue(L"2", false);
+    m_set->CommitChange(COMMIT_APPLY_PROPERTY, L"change", item, count, nullptr);
+    EXPECT_EQ(item->FindPort(103, true), nullptr);
+    EXPECT_TRUE(m_set->m_connections.IsEmpty());
+    EXPECT_FALSE(other->FindPort(1, true)->m_bConnected);
+    ASSERT_TRUE(m_doc->SaveToFile(CString(m_dir.File("lowered.qzf"))));
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
+// A switch added with its defaults reads its default options' texts, so its power
+// rule finds the AC 150 W supply and the design checks report no shortage.
+TEST_F(SampleRules, ANewSwitchReadsItsDefaultsAndHasPower) {
+    CEquipment* ks = AddValidated(kSmallSwitch);
+    ASSERT_NE(ks, nullptr);
+    EXPECT_EQ(ks->GetPropertyText(1, false), L"AC 150 W");
+    EXPECT_EQ(ks->GetPropertyText(5, false), L"FALSE");
+    EXPECT_EQ(ks->GetPropertyText(7, false), L"Enabled");
+    m_set->CommitChange(COMMIT_DESIGN_CHECKS, L"checks", nullptr, nullptr, nullptr);
+    for (const CErrorMsg* issue : m_set->m_issues) ADD_FAILURE() << issue->m_strMessage.ToUtf8();
     EXPECT_EQ(m_boxes.Count(), 0u);
 }

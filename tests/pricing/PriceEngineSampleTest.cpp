@@ -75,8 +75,9 @@ TEST_F(PriceEngineSample, EverySamplePartsUnitPrice) {
         {2097249, 299},  {2097250, 59},   {2097264, 25},   {2097265, 35},   {2097266, 10.87}, {2097267, 18},
         {2097280, 140},  {2097296, 2645}, {2097312, 6},    {2097313, 8},    {2097314, 14},   {2097315, 19},
         {2097316, 39},
+        {2098160, 1890}, {2098161, 2290}, {2098162, 2590}, {2098163, 2990}, {2098168, 25},
     };
-    ASSERT_EQ(m_store->m_parts.GetSize(), 43);
+    ASSERT_EQ(m_store->m_parts.GetSize(), 48);
     for (const CPart* part : m_store->m_parts) {
         const auto it = prices.find(part->m_nPartId);
         const double expected = it == prices.end() ? 0 : it->second;
