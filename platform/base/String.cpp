@@ -58,12 +58,9 @@ const std::wstring& CString::EmptyText() {
     return empty;
 }
 
-CString& CString::operator=(const CString& s) {
-    if (m_p == s.m_p) return *this;
-    if (m_p && (m_p->lent || (s.m_p && s.m_p->lent && Unique(m_p)))) {
-        // A lent text keeps its block, so a reference taken from it sees the new
-        // value; copying a lent text into a block of our own reuses its room.
-        m_p->s = s.Text();
+CString& CString::AssignText(const CString& s) {
+    if (m_p && s.m_p && s.m_p->lent && Unique(m_p)) {
+        m_p->s = s.Text();  // a lent text is copied anyway: into our own room
         return *this;
     }
     Rep* old = m_p;
@@ -101,11 +98,7 @@ void CString::Unshare() {
     m_p = copy;
 }
 
-void CString::Assign(std::wstring_view text) {
-    if (m_p && Unique(m_p)) {
-        m_p->s.assign(text);  // handles text inside our own block
-        return;
-    }
+void CString::AssignNew(std::wstring_view text) {
     Rep* old = m_p;
     m_p = text.empty() ? nullptr : new Rep(text);
     Release(old);
@@ -132,17 +125,7 @@ CString CString::Join(std::wstring_view a, std::wstring_view b) {
     return r;
 }
 
-void CString::Empty() {
-    if (!m_p) return;
-    if (Unique(m_p)) {
-        m_p->s.clear();  // keeps the room, as the framework's string does
-        return;
-    }
-    Release(m_p);
-    m_p = nullptr;
-}
-
-CString& CString::operator+=(const CString& s) {
+CString& CString::AppendText(const CString& s) {
     if (s.IsEmpty()) return *this;
     if (IsEmpty() && !(m_p && m_p->lent)) return *this = s;  // nothing to keep: share
     if (&s == this) {

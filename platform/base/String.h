@@ -82,7 +82,15 @@ public:
     CString() noexcept = default;
     CString(const CString& s) : m_p(s.Share()) {}
     CString(CString&& s) noexcept : m_p(s.m_p) { s.m_p = nullptr; }
-    CString& operator=(const CString& s);
+    CString& operator=(const CString& s) {
+        if (m_p == s.m_p) return *this;
+        if (m_p && m_p->lent) {
+            // A lent text keeps its block, so a reference taken from it sees the new value.
+            m_p->s = s.Text();
+            return *this;
+        }
+        return AssignText(s);
+    }
     CString& operator=(CString&& s) noexcept;
     ~CString() { Release(m_p); }
 
@@ -104,7 +112,15 @@ public:
     // Access
     int GetLength() const { return m_p ? int(m_p->s.size()) : 0; }
     bool IsEmpty() const { return !m_p || m_p->s.empty(); }
-    void Empty();
+    void Empty() {
+        if (!m_p) return;
+        if (Unique(m_p)) {
+            m_p->s.clear();  // keeps the room, as the framework's string does
+            return;
+        }
+        Release(m_p);
+        m_p = nullptr;
+    }
     const wchar_t* GetString() const { return m_p ? m_p->s.c_str() : L""; }
     operator const wchar_t*() const { return GetString(); }
     const std::wstring& str() const { return Text(); }
@@ -124,7 +140,13 @@ public:
     static CString FromUtf8(std::string_view bytes);
 
     // Concatenation
-    CString& operator+=(const CString& s);
+    CString& operator+=(const CString& s) {
+        if (m_p && &s != this && !s.IsEmpty() && !m_p->s.empty() && Unique(m_p)) {
+            m_p->s += s.m_p->s;
+            return *this;
+        }
+        return AppendText(s);
+    }
     CString& operator+=(const wchar_t* s) { if (s && *s) Own() += s; return *this; }
     CString& operator+=(wchar_t ch) { Own() += ch; return *this; }
     CString& operator+=(const char* utf8) { return *this += CString(utf8); }
@@ -244,7 +266,13 @@ private:
     }
     void Unshare();
     // Replaces the text; an owned block keeps its room (and any lent reference stays valid).
-    void Assign(std::wstring_view text);
+    void Assign(std::wstring_view text) {
+        if (m_p && Unique(m_p)) m_p->s.assign(text);  // handles text inside our own block
+        else AssignNew(text);
+    }
+    void AssignNew(std::wstring_view text);
+    CString& AssignText(const CString& s);
+    CString& AppendText(const CString& s);
     void Assign(std::wstring&& text);
     static CString Join(std::wstring_view a, std::wstring_view b);
 
