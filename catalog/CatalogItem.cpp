@@ -16,37 +16,9 @@ CCatalogItem::CCatalogItem(CFileXML* file) {
     if (file) Read(*file);
 }
 
-CCatalogItem::CCatalogItem(const CCatalogItem& other)
-    : CObject(),
-      m_nItemId(other.m_nItemId),
-      m_nParentId(other.m_nParentId),
-      m_strLabel(other.m_strLabel),
-      m_strDesc(other.m_strDesc),
-      m_image(other.m_image),
-      m_nType(other.m_nType),
-      m_nLinkId(other.m_nLinkId),
-      m_strConfig(other.m_strConfig),
-      m_nFlags(other.m_nFlags),
-      m_nModelVer(other.m_nModelVer),
-      m_nProdFlags(other.m_nProdFlags),
-      m_nModStatus(other.m_nModStatus),
-      m_strSearchText(other.m_strSearchText),
-      m_bExpanded(other.m_bExpanded),
-      m_nMetaStatus(other.m_nMetaStatus),
-      m_strDisplayLabel(other.m_strDisplayLabel) {
-    CopyOwnedArray(m_children, other.m_children);
-    for (int i = 0; i < kCatalogButtonSlots; ++i)
-        if (other.m_buttons[i]) m_buttons[i] = new CPropertyButton(*other.m_buttons[i]);
-}
+CCatalogItem::CCatalogItem(const CCatalogItem&) = default;
 
-CCatalogItem::~CCatalogItem() { DeleteButtons(); }
-
-void CCatalogItem::DeleteButtons() {
-    for (CPropertyButton*& button : m_buttons) {
-        delete button;
-        button = nullptr;
-    }
-}
+CCatalogItem::~CCatalogItem() = default;
 
 void CCatalogItem::Read(CFileXML& file) { Read(file, 1); }
 
@@ -188,7 +160,7 @@ CCatalogItem* CCatalogItem::FindByText(const CString& text) {
 void CCatalogItem::UpdateButtons(CWnd* owner, std::vector<CPropertyButton*>* buttons,
                                  CTypedPtrArray<CCatalogItem>* listA, CTypedPtrArray<CCatalogItem>* listB,
                                  CTypedPtrArray<CCatalogItem>* listC) {
-    DeleteButtons();
+    m_buttons.Clear();
     CMetaDataManager& meta = theApp.m_metaDataManager;
     m_nMetaStatus = meta.GetItemStatus(META_KIND_CATALOG_ITEM, nullptr, m_nItemId, 0, 0, nullptr);
     m_strDisplayLabel =
@@ -207,13 +179,13 @@ void CCatalogItem::UpdateButtons(CWnd* owner, std::vector<CPropertyButton*>* but
         listA = listB = listC = nullptr;
 
     if (buttons) {
-        meta.AddPropertyButtons(m_buttons, META_KIND_CATALOG_ITEM, META_SCOPE_ALL, m_nItemId, 0, 0, nullptr, owner,
+        meta.AddPropertyButtons(m_buttons.data(), META_KIND_CATALOG_ITEM, META_SCOPE_ALL, m_nItemId, 0, 0, nullptr, owner,
                                 nullptr, 0);
         bool none = true;
         for (const CPropertyButton* button : m_buttons)
             if (button) none = false;
         if (link && none)
-            meta.AddPropertyButtons(m_buttons, META_KIND_PRODUCT, META_SCOPE_ALL, m_nLinkId, 0, 0, nullptr, owner,
+            meta.AddPropertyButtons(m_buttons.data(), META_KIND_PRODUCT, META_SCOPE_ALL, m_nLinkId, 0, 0, nullptr, owner,
                                     nullptr, 0);
         bool markA = false, markB = false, markC = false;
         CollectButtons(buttons, &markA, &markB, &markC);

@@ -8,6 +8,7 @@
 #include "foundation/NatImg.h"
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CFileXML;
@@ -54,6 +55,7 @@ public:
 
     // With a reader positioned after CATALOGITEM, reads itself.
     explicit CCatalogItem(CFileXML* file = nullptr);
+    // Copies of the children and of the buttons; defined beside the button type.
     CCatalogItem(const CCatalogItem& other);
     CCatalogItem& operator=(const CCatalogItem&) = delete;
     ~CCatalogItem() override;
@@ -98,7 +100,7 @@ public:
     int32_t m_nLinkId = 0;
     CString m_strConfig;
     int32_t m_nFlags = 0;
-    CTypedPtrArray<CCatalogItem> m_children;
+    CCopyablePtrArray<CCatalogItem> m_children;
     int32_t m_nModelVer = 0;
     int32_t m_nProdFlags = 0;
     int32_t m_nModStatus = 0;
@@ -106,9 +108,8 @@ public:
     uint8_t m_bExpanded = 0;
     int32_t m_nMetaStatus = 0;
     CString m_strDisplayLabel;
-    CPropertyButton* m_buttons[kCatalogButtonSlots] = {};  // owned
+    COwnedSlots<CPropertyButton, kCatalogButtonSlots> m_buttons;
 
 private:
-    void DeleteButtons();
     void Read(CFileXML& file, int depth);
 };

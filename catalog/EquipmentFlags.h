@@ -6,16 +6,24 @@
 #include <cstdint>
 
 // EQUIPFLAGS.
-constexpr uint32_t EQUIPFLAG_CHILD_1 = 0x1;
-constexpr uint32_t EQUIPFLAG_CHILD_2 = 0x2;
-constexpr uint32_t EQUIPFLAG_CHILD_4 = 0x4;
+// The child-object flags (0x1-0x8, 0x800-0x2000) come from the FORWARD rule
+// that made the child; the line builder reads 0x1, 0x2, 0x4 and 0x800.
+constexpr uint32_t EQUIPFLAG_NO_OWN_LINE = 0x1;     // a plug-in without a quote line of its own
+constexpr uint32_t EQUIPFLAG_PRICE_INCLUDED = 0x2;  // a plug-in's line is included in price (line flag 0x2)
+constexpr uint32_t EQUIPFLAG_COST_INCLUDED = 0x4;   // and in cost (line flag 0x4)
+constexpr uint32_t EQUIPFLAG_INCLUDED_MASK = EQUIPFLAG_PRICE_INCLUDED | EQUIPFLAG_COST_INCLUDED;
 constexpr uint32_t EQUIPFLAG_CHILD_STANDARD_PROPS = 0x8;  // the child keeps its standard properties visible
+constexpr uint32_t EQUIPFLAG_PLUGIN_LINE_APART = 0x800;   // a plug-in's line is kept on its own
 constexpr uint32_t EQUIPFLAG_CHILD_MASK = 0x380F;          // the child-object flags, cleared together
 constexpr uint32_t EQUIPFLAG_GROUPED_PORTS = 0x10;
 constexpr uint32_t EQUIPFLAG_ASPECT_MASK = 0x20 | 0x80 | 0x100 | 0x40000 | 0x80000;  // copied together
+// Copied by CopyAspects option 0x200; nothing here reads it.
 constexpr uint32_t EQUIPFLAG_ASPECT_200 = 0x200;
 constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a child product
-constexpr uint32_t EQUIPFLAG_RULE_10000 = 0x10000;
+// A user-defined item whose views (property 7) are not "All Views"; a
+// FORWARD rule may set it too.
+constexpr uint32_t EQUIPFLAG_NOT_ALL_VIEWS = 0x10000;
+// Set by a FORWARD rule (FLAGS 0x40000); nothing here reads it.
 constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
 constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
 constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation
@@ -44,3 +52,10 @@ constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
 constexpr uint32_t EQUIPFLAG2_NOT_COUNTED = 0x80;  // $COUNT( passes the item over
 constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
+
+// Old names, for code written before the renames; to go once the branches of
+// this round are merged.
+constexpr uint32_t EQUIPFLAG_CHILD_1 = EQUIPFLAG_NO_OWN_LINE;
+constexpr uint32_t EQUIPFLAG_CHILD_2 = EQUIPFLAG_PRICE_INCLUDED;
+constexpr uint32_t EQUIPFLAG_CHILD_4 = EQUIPFLAG_COST_INCLUDED;
+constexpr uint32_t EQUIPFLAG_RULE_10000 = EQUIPFLAG_NOT_ALL_VIEWS;

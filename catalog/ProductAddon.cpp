@@ -8,23 +8,6 @@
 
 IMPLEMENT_DYNAMIC(CProductAddon, CObject)
 
-void CProductAddon::Reset() {
-    m_nProductId = 0;
-    m_nModelVer = 0;
-    m_nType = 0;
-    m_nGroupId = 0;
-    m_nPartId = 0;
-    m_strLabel.Empty();
-    m_strCondition.Empty();
-    m_nNeed = 0;
-    m_dwFlags = 0;
-    m_nQuantity = 0;
-    m_nDesGrpId = 0;
-    m_qwLayerCode = 0;
-    m_nMetaStatus = 0;
-    m_nRunTime = 0;
-}
-
 bool CProductAddon::Exchange(CFileXML& file) {
     return file.ExchangeInt("PRODUCTID", m_nProductId) ||
            file.ExchangeInt("MODELVER", m_nModelVer) ||

@@ -24,13 +24,13 @@ constexpr uint32_t ADDON_FLAG_NEW_OPTIONAL = 0x8;   // a new entry starts with s
 class CProductAddon : public CObject {
     DECLARE_DYNAMIC(CProductAddon)
 public:
-    CProductAddon() { Reset(); }
+    CProductAddon() = default;
     CProductAddon(const CProductAddon&) = default;
     CProductAddon& operator=(const CProductAddon&) = default;
     ~CProductAddon() override = default;
 
     virtual void Serialize(CFileXML&) {}
-    void Reset();
+    void Reset() { *this = CProductAddon(); }
     bool Exchange(CFileXML& file);
     // Entered on SPARE or ACCESSORY; reads to /SPARE or /ACCESSORY.
     void Read(CFileXML& file);
@@ -40,18 +40,18 @@ public:
     int32_t GetDefaultStatus(const CEquipment* item) const;
     CString GetDisplayLabel(CRuleLogic& ruleLogic, CEquipment* item, const CEquipment* shownItem) const;
 
-    int32_t m_nProductId;
-    int32_t m_nModelVer;
-    int32_t m_nType;
-    int32_t m_nGroupId;
-    int32_t m_nPartId;
+    int32_t m_nProductId = 0;
+    int32_t m_nModelVer = 0;
+    int32_t m_nType = 0;
+    int32_t m_nGroupId = 0;
+    int32_t m_nPartId = 0;
     CString m_strLabel;
     CString m_strCondition;
-    int32_t m_nNeed;
-    uint32_t m_dwFlags;
-    int32_t m_nQuantity;
-    int32_t m_nDesGrpId;
-    uint64_t m_qwLayerCode;
-    int32_t m_nMetaStatus;
-    int32_t m_nRunTime;
+    int32_t m_nNeed = 0;
+    uint32_t m_dwFlags = 0;
+    int32_t m_nQuantity = 0;
+    int32_t m_nDesGrpId = 0;
+    uint64_t m_qwLayerCode = 0;
+    int32_t m_nMetaStatus = 0;
+    int32_t m_nRunTime = 0;
 };

@@ -15,14 +15,15 @@ constexpr uint32_t PROPFLAG_NOT_NEGATIVE = PROPFLAG_FIXED_VALUE;
 constexpr uint32_t PROPFLAG_QUANTITY_MODE = 0x20;
 // A slot group's header: expanded, mirrored on its slot lists
 constexpr uint32_t PROPFLAGDEF_GROUP_EXPANDED = PROPFLAG_QUANTITY_MODE;
-constexpr uint32_t PROPFLAG_GRID_40 = 0x40;
+// The grid draws the label underlined instead of in a header band (with 0x4000: no label line).
+constexpr uint32_t PROPFLAG_LABEL_LINE = 0x40;
 constexpr uint32_t PROPFLAG_CONVERT_UNITS = 0x80;
 constexpr uint32_t PROPFLAG_EXPANDED = 0x100;
 constexpr uint32_t PROPFLAG_STATE_IMAGE = 0x400;
 constexpr uint32_t PROPFLAG_BUTTON_SECOND_KIND = 0x4000;
-constexpr uint32_t PROPFLAG_GRID_8000 = 0x8000;
-constexpr uint32_t PROPFLAG_GRID_100000 = 0x100000;
-constexpr uint32_t PROPFLAG_GRID_200000 = 0x200000;
+constexpr uint32_t PROPFLAG_SIDE_DESCRIPTION = 0x8000;  // the description goes in the side-text column
+constexpr uint32_t PROPFLAG_OPTION_BUTTONS = 0x100000;   // a list shown as option buttons
+constexpr uint32_t PROPFLAG_DROP_DOWN_LIST = 0x200000;   // a list shown as a drop-down list
 constexpr uint32_t PROPFLAGDEF_MASK_SOURCE = 0x40000;  // masks the options of the property its VALUEMIN names
 constexpr uint32_t PROPFLAG_PATH = 0x80000;
 // Selector criteria (PROPFLAGSDEF of a selector product's properties).
@@ -33,10 +34,10 @@ constexpr uint32_t PROPFLAG_CRITERION_AT_MOST = 0x20000000;   // the entry's VAL
 constexpr uint32_t PROPFLAG_CRITERION_ALL = 0x40000000;       // all chosen options must be present
 // Bits the catalog refresh takes over from the definition.
 constexpr uint32_t PROPFLAG_FROM_CATALOG_MASK =
-    PROPFLAG_GRID_40 | PROPFLAG_GRID_8000 | PROPFLAG_GRID_100000 | PROPFLAG_GRID_200000;
+    PROPFLAG_LABEL_LINE | PROPFLAG_SIDE_DESCRIPTION | PROPFLAG_OPTION_BUTTONS | PROPFLAG_DROP_DOWN_LIST;
 // PROPFLAGSDEF of the generated count properties: numeric, and from a header option.
-constexpr uint32_t PROPDEF_COUNT_NUMBER = PROPFLAG_GRID_40 | PROPFLAG_BUTTON_SECOND_KIND | PROPFLAG_GRID_8000;
-constexpr uint32_t PROPDEF_COUNT_HEADER = PROPFLAG_GRID_40;
+constexpr uint32_t PROPDEF_COUNT_NUMBER = PROPFLAG_LABEL_LINE | PROPFLAG_BUTTON_SECOND_KIND | PROPFLAG_SIDE_DESCRIPTION;
+constexpr uint32_t PROPDEF_COUNT_HEADER = PROPFLAG_LABEL_LINE;
 
 // FLAGS2 bits.
 constexpr uint32_t PROPFLAG2_PART_LABEL = 0x1;
@@ -81,3 +82,10 @@ constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
 // As PROPFLAG2_LOGS_PART_CHANGE, for a rule's change of the option's PARTID
 constexpr uint32_t OPTFLAG_LOGS_PART_CHANGE = 0x80000;
 constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
+
+// Old names, for code written before the renames; to go once the branches of
+// this round are merged.
+constexpr uint32_t PROPFLAG_GRID_40 = PROPFLAG_LABEL_LINE;
+constexpr uint32_t PROPFLAG_GRID_8000 = PROPFLAG_SIDE_DESCRIPTION;
+constexpr uint32_t PROPFLAG_GRID_100000 = PROPFLAG_OPTION_BUTTONS;
+constexpr uint32_t PROPFLAG_GRID_200000 = PROPFLAG_DROP_DOWN_LIST;

@@ -18,7 +18,6 @@ BOOL CHalcyrinApp::InitInstance() {
     const BOOL result = COleControlModule::InitInstance();
     InitScreenMeasures();
     m_pCurrentCtrl = nullptr;
-    m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
     m_bCancelLoad = false;
     SetFixedSwitches();

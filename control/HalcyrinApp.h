@@ -4,11 +4,11 @@
 // services that state refers to, makes a control current and runs the loader.
 
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "control/PluginSupport.h"
 #include "foundation/AppState.h"
+#include "platform/base/Owned.h"
 #include "platform/com/OleControl.h"
 #include "rules/MetaDataManager.h"
 #include "rules/RuleLogic.h"
@@ -57,9 +57,8 @@ public:
     // On the loader: queued with the loader's control; otherwise with the
     // current control; a box only when no control exists.
     void ReportLoaderMessage(const CString& text) override;
-    bool IsLoaderRunning() const;
 
-    std::thread* m_pLoaderThread = nullptr;
+    COwnedPtr<std::thread> m_pLoaderThread;
     CHalcyrinCtrl* m_pLoaderCtrl = nullptr;  // the control the loader works for
     // Its control's servers, as they were when it started.
     std::unique_ptr<CServerFields> m_pLoaderFields;
@@ -73,8 +72,6 @@ private:
 
     CMetaDataManager m_metaDataManagerObject;
     CRuleLogic m_ruleLogicObject;
-    mutable std::mutex m_loaderLock;  // guards the slot's finished mark
-    bool m_bLoaderFinished = false;
 };
 
 // theApp as what it is.

@@ -40,8 +40,7 @@ void AppendBeta(wchar_t (&url)[256]) {
 
 // Frees an owned object and clears the application's mirror of it with it.
 template <class T, class M>
-void DeleteMirrored(T*& owned, M*& mirror) {
-    delete owned;
+void DeleteMirrored(COwnedPtr<T>& owned, M*& mirror) {
     owned = nullptr;
     mirror = nullptr;
 }

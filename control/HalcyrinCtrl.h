@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "foundation/CurrentControl.h"
+#include "platform/base/Owned.h"
 #include "platform/com/OleControl.h"
 
 class CEquipment;
@@ -93,13 +94,14 @@ public:
     // The application object's RunModal, for the floors below the control.
     INT_PTR RunModal(CDialog* dlg) override;
 
-    // Owned objects.
-    CSupport* m_pSupport = nullptr;
-    CDeployment* m_pDeployment = nullptr;
-    CUser* m_pUser = nullptr;
-    CProductSpecSet* m_pProductSpecSet = nullptr;
-    CPriceCostCache* m_pPriceCostCache = nullptr;
-    CVoklaDoc* m_pDoc = nullptr;
+    // Owned objects, mirrored by the application object while the control is
+    // current; freed together with the mirrors in DeleteOwnedObjects.
+    COwnedPtr<CSupport> m_pSupport;
+    COwnedPtr<CDeployment> m_pDeployment;
+    COwnedPtr<CUser> m_pUser;
+    COwnedPtr<CProductSpecSet> m_pProductSpecSet;
+    COwnedPtr<CPriceCostCache> m_pPriceCostCache;
+    COwnedPtr<CVoklaDoc> m_pDoc;
 
     // Properties and settings.
     int32_t m_nClientId = 0;

@@ -144,15 +144,9 @@ bool CHalcyrinApp::LoadListings() {
     return true;
 }
 
-bool CHalcyrinApp::IsLoaderRunning() const {
-    std::lock_guard<std::mutex> guard(m_loaderLock);
-    return m_pLoaderThread && !m_bLoaderFinished;
-}
-
 void CHalcyrinApp::JoinLoader() {
     if (!m_pLoaderThread) return;
     m_pLoaderThread->join();
-    delete m_pLoaderThread;
     m_pLoaderThread = nullptr;
     m_pLoaderCtrl = nullptr;
     m_pLoaderFields.reset();
@@ -164,10 +158,6 @@ void CHalcyrinApp::StartLoader() {
     // loader is joined. The slot then takes this control.
     JoinLoader();
     m_bCancelLoad = false;
-    {
-        std::lock_guard<std::mutex> guard(m_loaderLock);
-        m_bLoaderFinished = false;
-    }
     m_pLoaderCtrl = ctrl;
     m_pLoaderFields = std::make_unique<CServerFields>();
     CopyServerFields(*m_pLoaderFields);
@@ -197,8 +187,6 @@ void CHalcyrinApp::LoaderThreadProc(CHalcyrinCtrl* ctrl, const CServerFields* fi
         // Cancelled: nothing more is reported.
     }
     SetThreadServerFields(nullptr);
-    std::lock_guard<std::mutex> guard(m_loaderLock);
-    m_bLoaderFinished = true;
 }
 
 void CHalcyrinApp::ReportLoaderMessage(const CString& text) {

@@ -5,17 +5,13 @@
 #include "foundation/QuorvelImage.h"
 #include "pricing/GroupDisplay.h"
 #include "pricing/PriceList.h"
-#include "project/Organization.h"
 
 IMPLEMENT_DYNAMIC(CLineFilter, CObject)
 
 CDeployment::CDeployment()
     : m_nClientId(theApp.m_nClientId), m_nPriceListId(theApp.m_nPriceListId), m_nCurrency(theApp.m_nCurrency) {}
 
-CDeployment::~CDeployment() {
-    delete m_pClientOrg;
-    delete m_pGroupDisplays;
-}
+CDeployment::~CDeployment() = default;
 
 CGroupDisplay* CDeployment::GetGroupDisplays() {
     if (m_pGroupDisplays) return m_pGroupDisplays;

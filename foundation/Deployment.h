@@ -11,6 +11,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CExchangeRate;
@@ -85,14 +86,14 @@ public:
     uint32_t m_dwFlags = 0;   // DEPLOY_*
     // Evaluated as text into the LABEL of designs flagged for it before a write.
     CString m_strDesignLabelTemplate;
-    // The rule scope CLIENT; owned, none unless set.
-    COrganization* m_pClientOrg = nullptr;
+    // The rule scope CLIENT; none unless set.
+    COwnedPtr<COrganization> m_pClientOrg;
     CTypedPtrArray<CQuorvelImage> m_userImages;
     // Appended by the price-list loader, a manufacturer's rates once; owned.
     CTypedPtrArray<CExchangeRate> m_exchangeRates;
     // Read by the quote's filter of parts; nothing in the control fills it.
     CTypedPtrArray<CLineFilter> m_lineFilters;
-    CGroupDisplay* m_pGroupDisplays = nullptr;  // owned; see GetGroupDisplays
+    COwnedPtr<CGroupDisplay> m_pGroupDisplays;  // see GetGroupDisplays
 
     // ---- add-ins ----
     CPluginPointList m_plugins;  // appended by AddPlugin

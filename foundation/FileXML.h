@@ -209,16 +209,13 @@ public:
     }
 
     // State
-    uint32_t GetFlags() const { return m_dwFlags; }
     bool IsReading() const { return (m_dwFlags & FXF_READ) != 0; }
     bool IsWriting() const { return (m_dwFlags & FXF_WRITE) != 0; }
     int32_t GetFileType() const { return m_nFileType; }
     int32_t GetFileVersion() const { return m_nFileVersion; }
     int64_t GetFileDate() const { return m_tFileDate; }
-    int32_t GetApplication() const { return m_nApplication; }
     int32_t GetAppVersion() const { return m_nAppVersion; }
     int32_t GetUserOrg() const { return m_nUserOrg; }
-    int32_t GetUser() const { return m_nUser; }
     uint32_t GetCodePage() const { return m_nCodePage; }
     const char* GetTag() const { return m_szTag; }
     const char* GetValue() const { return m_szValue; }
@@ -227,7 +224,6 @@ public:
     uint32_t GetSize() const { return uint32_t(m_nSize); }
     uint32_t GetCursor() const { return uint32_t(m_nCursor); }
     uint32_t GetFinalLength() const { return uint32_t(m_nFinalLength); }
-    bool IsFileBacked() const { return m_bFileBacked; }
     const CString& GetErrorText() const { return m_strError; }
     bool HasError() const { return !m_strError.IsEmpty(); }
     // Keeps the first failure only.

@@ -73,7 +73,6 @@ public:
     // The three display fonts: the views' default text, the list text and the
     // header text.
     CFont* GetStandardFont() { return &m_fontStandard; }
-    CFont* GetListFont() { return &m_fontList; }
     CFont* GetHeaderFont() { return &m_fontHeader; }
 
     // Empties the target (deleting its records), then appends a copy of each

@@ -1,6 +1,7 @@
 #include "pricing/DesignEffort.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "catalog/Part.h"
 #include "catalog/ProductAddon.h"
@@ -169,12 +170,9 @@ void CDesignEffort::Read(CFileXML& file) {
     m_costListIds.clear();
     while (file.NextTag("/DESIGN")) {
         if (file.IsTag("PROPERTY")) {
-            auto* property = new CProperty;
+            auto property = std::make_unique<CProperty>();
             property->Read(file, false);
-            if (property->m_nPropertyId == SYSPROP_STATUS)
-                delete property;
-            else
-                m_properties.Add(property);
+            if (property->m_nPropertyId != SYSPROP_STATUS) m_properties.Add(property.release());
         } else if (file.IsTag("TEAMMEMBER")) {
             auto* member = new CTeamMember;
             m_teamMembers.Add(member);

@@ -6,7 +6,6 @@
 // and numbered quote lines kept until the design changes.
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,6 +22,7 @@
 class CContact;
 class CFileXML;
 class CLineItem;
+struct CLineSourcePart;
 class CPart;
 class CProperty;
 class CSite;
@@ -242,24 +242,28 @@ public:
     int m_nSitesWithLines = 0;         // of the last pricing
 
 private:
-    // A share cursor per part over an index of lines by source part.
-    struct SourceEntry {
-        std::vector<std::pair<CLineItem*, CPart*>> lines;
-        size_t cursor = 0;
-        uint64_t pass = 0;  // the cursor counts from 0 in any other pass
+    // The lines of a list by source part, with a share cursor per part: an
+    // open-addressed table over the parts, their shares in list order.
+    struct SourceSlot {
+        const CPart* part = nullptr;  // none: a free slot
+        uint32_t first = 0;           // the part's shares in shares
+        uint32_t count = 0;
+        uint32_t cursor = 0;
+        uint32_t pass = 0;  // the cursor counts from 0 in any other pass
     };
     struct SourceIndex {
-        std::unordered_map<const CPart*, SourceEntry> entries;
-        uint64_t pass = 1;  // a new pass restarts every cursor
+        std::vector<SourceSlot> slots;  // a power of two, at most half full
+        std::vector<std::pair<CLineItem*, uint32_t>> shares;  // a line and the position of the source part
+        uint32_t pass = 1;  // a new pass restarts every cursor
         const CTypedPtrArray<CLineItem>* list = nullptr;
         uint64_t revision = 0;
         bool built = false;
     };
     // The next line of the index holding the part, with the source part that holds it.
-    static std::pair<CLineItem*, CPart*> NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
-                                                   const CPart* part);
-    // One share of the part to its quote line (last); false when no more.
-    bool DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CPart& part,
+    static std::pair<CLineItem*, CLineSourcePart*> NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
+                                                             const CPart* part);
+    // One share of the line's source part to its quote line (last); false when no more.
+    bool DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CLineSourcePart& source,
                          CTypedPtrArray<CLineItem>& target, CLineItem*& last);
     void DeleteQuoteLists();
 

@@ -18,27 +18,20 @@ bool CGroupDisplayMember::Exchange(CFileXML& file) {
            file.ExchangeInt("MANUID", m_nManuId) || file.ExchangeInt("FLAGS", m_nFlags);
 }
 
-CGroupDisplay::CGroupDisplay(const CGroupDisplay& source)
-    : CObject(),
-      m_nGroupId(source.m_nGroupId),
-      m_nParentId(source.m_nParentId),
-      m_strLabel(source.m_strLabel),
-      m_nSequence(source.m_nSequence),
-      m_nFlags(source.m_nFlags),
-      m_fAmount(source.m_fAmount) {
-    if (source.m_pSummary) {
-        m_pSummary = new CLineItemSummary;
-        m_pSummary->m_strLabel = source.m_pSummary->m_strLabel;
-        m_pSummary->m_fMinUnitPrice = source.m_pSummary->m_fMinUnitPrice;
-        m_pSummary->m_fMaxUnitPrice = source.m_pSummary->m_fMaxUnitPrice;
-        m_pSummary->m_fMinUnitCost = source.m_pSummary->m_fMinUnitCost;
-        m_pSummary->m_fMaxUnitCost = source.m_pSummary->m_fMaxUnitCost;
-    }
-    for (const CGroupDisplayMember* member : source.m_members) m_members.Add(new CGroupDisplayMember(*member));
-    for (const CGroupDisplay* group : source.m_subgroups) m_subgroups.Add(new CGroupDisplay(*group));
+CLineItemSummary* CopySummaryLabelAndRanges::Of(const CLineItemSummary* source) {
+    if (!source) return nullptr;
+    auto* summary = new CLineItemSummary;
+    summary->m_strLabel = source->m_strLabel;
+    summary->m_fMinUnitPrice = source->m_fMinUnitPrice;
+    summary->m_fMaxUnitPrice = source->m_fMaxUnitPrice;
+    summary->m_fMinUnitCost = source->m_fMinUnitCost;
+    summary->m_fMaxUnitCost = source->m_fMaxUnitCost;
+    return summary;
 }
 
-CGroupDisplay::~CGroupDisplay() { delete m_pSummary; }
+CGroupDisplay::CGroupDisplay(const CGroupDisplay&) = default;
+
+CGroupDisplay::~CGroupDisplay() = default;
 
 bool CGroupDisplay::Exchange(CFileXML& file) {
     return file.ExchangeInt("GROUPID", m_nGroupId) || file.ExchangeInt("PARENT", m_nParentId) ||
@@ -335,11 +328,10 @@ void CGroupDisplay::EmitLines(CTypedPtrArray<CLineItem>* groupLines, CTypedPtrAr
     CString label;
     for (int i = 0; i < depth; ++i) label += kIndent;
     label += m_strLabel;
-    CLineItemSummary* summary = m_pSummary;
+    CLineItemSummary* summary = m_pSummary.release();
     if (summary) {
         root.m_fQuantityTotal += summary->m_fQuantity;
         root.AddSummaryRanges(*summary);
-        m_pSummary = nullptr;
     } else {
         summary = new CLineItemSummary;
         if (m_nFlags & GROUPDISPLAY_SUM_SUBGROUPS)

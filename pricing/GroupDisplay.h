@@ -7,6 +7,7 @@
 
 #include "platform/base/Array.h"
 #include "platform/base/Object.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 
 class CDesignEffort;
@@ -66,12 +67,43 @@ public:
     int32_t m_nFlags = 0;   // GROUPMEMBER_*
 };
 
-class CGroupDisplay : public CObject {
+// The root's scratch state while lines are emitted; a copied group starts
+// without it.
+struct CGroupDisplayPass {
+    uint8_t m_bAllocationMark1 = 0;
+    uint8_t m_bAllocationMark2 = 0;
+    uint8_t m_bPerSitePass = 0;
+    uint8_t m_bGroupListPass = 0;
+    double m_fCostTotal = 0;
+    double m_fPriceTotal = 0;
+    double m_fPriceReductionTotal = 0;
+    double m_fDiscountTotal = 0;
+    double m_fDiscountGroupTotal = 0;
+    double m_fExtraAmountTotal = 0;
+    double m_fAdjustmentsTotal1 = 0;
+    double m_fShippingCharge = 0;
+    double m_fAdjustmentsTotal2 = 0;
+    uint8_t m_bRangesSet = 0;
+    double m_fMinUnitPrice = 0;
+    double m_fMaxUnitPrice = 0;
+    double m_fQuantityTotal = 0;
+    CDesignEffort* m_pQuote = nullptr;  // the root's quote header, set by it; not owned
+};
+
+// A copied summary keeps only its label and unit ranges: the amounts are made
+// again with the quote lines.
+struct CopySummaryLabelAndRanges {
+    static constexpr bool kCopyable = true;
+    static constexpr bool kClones = true;
+    static CLineItemSummary* Of(const CLineItemSummary* summary);
+};
+
+class CGroupDisplay : public CObject, public CNotCopied<CGroupDisplayPass> {
     DECLARE_DYNAMIC(CGroupDisplay)
 public:
     CGroupDisplay() = default;
-    // The stored fields and the amount, copies of the members and deep copies
-    // of the subgroups.
+    // Each member's own copy (see the summary's and the pass state's); defined
+    // where the summary's type is whole.
     CGroupDisplay(const CGroupDisplay& source);
     CGroupDisplay& operator=(const CGroupDisplay&) = delete;
     ~CGroupDisplay() override;  // the summary, members and subgroups
@@ -126,28 +158,9 @@ public:
     int32_t m_nFlags = kNewGroupFlags;  // GROUPDISPLAY_*
     // Runtime.
     double m_fAmount = 0;
-    CLineItemSummary* m_pSummary = nullptr;  // owned; made with the quote lines
-    CTypedPtrArray<CGroupDisplayMember> m_members;
-    CTypedPtrArray<CGroupDisplay> m_subgroups;
-    // The root's, while lines are emitted.
-    uint8_t m_bAllocationMark1 = 0;
-    uint8_t m_bAllocationMark2 = 0;
-    uint8_t m_bPerSitePass = 0;
-    uint8_t m_bGroupListPass = 0;
-    double m_fCostTotal = 0;
-    double m_fPriceTotal = 0;
-    double m_fPriceReductionTotal = 0;
-    double m_fDiscountTotal = 0;
-    double m_fDiscountGroupTotal = 0;
-    double m_fExtraAmountTotal = 0;
-    double m_fAdjustmentsTotal1 = 0;
-    double m_fShippingCharge = 0;
-    double m_fAdjustmentsTotal2 = 0;
-    uint8_t m_bRangesSet = 0;
-    double m_fMinUnitPrice = 0;
-    double m_fMaxUnitPrice = 0;
-    double m_fQuantityTotal = 0;
-    CDesignEffort* m_pQuote = nullptr;  // the root's quote header, set by it; not owned
+    COwnedPtrBase<CLineItemSummary, CopySummaryLabelAndRanges> m_pSummary;  // made with the quote lines
+    CCopyablePtrArray<CGroupDisplayMember> m_members;
+    CCopyablePtrArray<CGroupDisplay> m_subgroups;
 
 private:
     // The scratch amounts of a total group, or false when it makes no line.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "catalog/Addon.h"
@@ -131,14 +132,14 @@ CLineItem::CLineItem(CPart* sourcePart, const CSite* site, uint32_t extraFlags) 
         m_nOwnerKind = LINEOWNER_MISC_PART;
 }
 
-CLineItem::CLineItem(const CLineItem& o, bool copySubLines, bool copySourceParts)
+CLineItem::CLineItem(const CLineItem& o, const CString& partNumber, const CString& description)
     : CObject(),
       m_nSiteId(o.m_nSiteId),
       m_nLineNumber(o.m_nLineNumber),
       m_strLineNumber(o.m_strLineNumber),
       m_nPartId(o.m_nPartId),
-      m_strPartNumber(o.m_strPartNumber),
-      m_strDescription(o.m_strDescription),
+      m_strPartNumber(partNumber),
+      m_strDescription(description),
       m_strManufacturerName(o.m_strManufacturerName),
       m_nManufacturerId(o.m_nManufacturerId),
       m_nProductTypeId(o.m_nProductTypeId),
@@ -167,31 +168,62 @@ CLineItem::CLineItem(const CLineItem& o, bool copySubLines, bool copySourceParts
       m_nDisplayGroupId(o.m_nDisplayGroupId),
       m_fReuseQuantity(o.m_fReuseQuantity),
       m_dwChangeMarker(o.m_dwChangeMarker),
-      m_dwSiteScope(o.m_dwSiteScope) {
+      m_dwSiteScope(o.m_dwSiteScope) {}
+
+CLineItem::CLineItem(const CLineItem& o, bool copySubLines, bool copySourceParts)
+    : CLineItem(o, o.m_strPartNumber, o.m_strDescription) {
     if (copySubLines)
         for (const CLineItem* sub : o.m_subLines) m_subLines.Add(new CLineItem(*sub, true, true));
     if (copySourceParts) {
         m_sourceParts.reserve(o.m_sourceParts.size());
         for (const CLineSourcePart& source : o.m_sourceParts)
-            if (source.m_pPart) m_sourceParts.push_back({new CPart(*source.m_pPart), true});
+            if (source.m_pPart) m_sourceParts.push_back({new CPart(*source.m_pPart), true, nullptr});
     }
 }
 
 CLineItem::~CLineItem() { DeleteSourceParts(); }
 
+namespace {
+
+// Ends the line's hold on a source part: a shared part goes with its last holder.
+void Release(CLineSourcePart& source) {
+    if (source.m_bOwned && !source.m_pShared) delete source.m_pPart;
+}
+
+}  // namespace
+
 void CLineItem::DeleteSourceParts() {
-    for (CLineSourcePart& source : m_sourceParts)
-        if (source.m_bOwned) delete source.m_pPart;
+    for (CLineSourcePart& source : m_sourceParts) Release(source);
     m_sourceParts.clear();
 }
 
 void CLineItem::AddSourcePart(CPart* part, bool owned) {
-    if (part) m_sourceParts.push_back({part, owned});
+    if (part) m_sourceParts.push_back({part, owned, nullptr});
+}
+
+void CLineItem::ShareSourcePart(CLineSourcePart& source) {
+    if (!source.m_pPart) return;
+    if (!source.m_bOwned) {
+        // Its owner is unknown here, so its lifetime is too.
+        m_sourceParts.push_back({new CPart(*source.m_pPart), true, nullptr});
+        return;
+    }
+    if (!source.m_pShared) source.m_pShared.reset(source.m_pPart);
+    m_sourceParts.push_back({source.m_pPart, true, source.m_pShared});
+}
+
+CLineItem* CLineItem::CopySharingParts() {
+    auto* copy = new CLineItem(*this, false, false);
+    for (CLineItem* sub : m_subLines) copy->m_subLines.Add(sub->CopySharingParts());
+    copy->m_sourceParts.reserve(m_sourceParts.size());
+    for (CLineSourcePart& source : m_sourceParts) copy->ShareSourcePart(source);
+    return copy;
 }
 
 void CLineItem::TakeSourceParts(CLineItem& other) {
     // Each part keeps its own mark, so no part gains a second owner or loses its only one.
-    m_sourceParts.insert(m_sourceParts.end(), other.m_sourceParts.begin(), other.m_sourceParts.end());
+    m_sourceParts.insert(m_sourceParts.end(), std::make_move_iterator(other.m_sourceParts.begin()),
+                         std::make_move_iterator(other.m_sourceParts.end()));
     other.m_sourceParts.clear();
 }
 
@@ -446,27 +478,59 @@ bool CLineItem::IsEqual(const CLineItem& other, uint32_t mask) const {
     if (!IsSameSiteScope(other)) return false;
     if (mask & LINEEQ_SUBLINES) {
         if (m_subLines.GetSize() != other.m_subLines.GetSize()) return false;
-        if (GetSubLineKey(m_fQuantity) != other.GetSubLineKey(other.m_fQuantity)) return false;
+        if (!HasSameSubLineKey(m_fQuantity, other, other.m_fQuantity)) return false;
     }
     return true;
 }
 
-CString CLineItem::GetSubLineKey(double parentQuantity) const {
-    if (m_subLines.IsEmpty()) return CString();
-    // A parent of no units would divide by zero: its sub-lines count per one.
-    if (IsZero(parentQuantity)) parentQuantity = 1;
-    std::vector<const CLineItem*> sorted(m_subLines.begin(), m_subLines.end());
+namespace {
+
+// A parent of no units would divide by zero: its sub-lines count per one.
+double KeyParentQuantity(double parentQuantity) { return IsZero(parentQuantity) ? 1 : parentQuantity; }
+
+// The sub-lines in the key's order: by part id, stable.
+std::vector<const CLineItem*> KeyOrder(const CLineItem& line) {
+    std::vector<const CLineItem*> sorted(line.m_subLines.begin(), line.m_subLines.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const CLineItem* a, const CLineItem* b) { return a->m_nPartId < b->m_nPartId; });
+    return sorted;
+}
+
+int32_t KeyUnits(const CLineItem& sub, double parentQuantity) { return SafeRoundToInt(sub.m_fQuantity / parentQuantity); }
+
+}  // namespace
+
+CString CLineItem::GetSubLineKey(double parentQuantity) const {
+    if (m_subLines.IsEmpty()) return CString();
+    parentQuantity = KeyParentQuantity(parentQuantity);
+    const std::vector<const CLineItem*> sorted = KeyOrder(*this);
     CString key;
     for (size_t i = 0; i < sorted.size(); ++i) {
         const CLineItem* sub = sorted[i];
         if (i) key += L"|";
-        key.AppendFormat(L"%d#%d#%d", sub->m_nPartId, SafeRoundToInt(sub->m_fQuantity / parentQuantity),
-                         int32_t(sub->m_dwFlags));
+        key.AppendFormat(L"%d#%d#%d", sub->m_nPartId, KeyUnits(*sub, parentQuantity), int32_t(sub->m_dwFlags));
         if (!sub->m_subLines.IsEmpty()) key.AppendFormat(L"(%s)", sub->GetSubLineKey(parentQuantity));
     }
     return key;
+}
+
+bool CLineItem::HasSameSubLineKey(double parentQuantity, const CLineItem& other, double otherParentQuantity) const {
+    // The key's parts are separated unambiguously, so equal keys are equal parts.
+    if (m_subLines.GetSize() != other.m_subLines.GetSize()) return false;
+    if (m_subLines.IsEmpty()) return true;
+    parentQuantity = KeyParentQuantity(parentQuantity);
+    otherParentQuantity = KeyParentQuantity(otherParentQuantity);
+    const std::vector<const CLineItem*> mine = KeyOrder(*this);
+    const std::vector<const CLineItem*> theirs = KeyOrder(other);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const CLineItem& a = *mine[i];
+        const CLineItem& b = *theirs[i];
+        if (a.m_nPartId != b.m_nPartId || int32_t(a.m_dwFlags) != int32_t(b.m_dwFlags) ||
+            KeyUnits(a, parentQuantity) != KeyUnits(b, otherParentQuantity) ||
+            !a.HasSameSubLineKey(parentQuantity, b, otherParentQuantity))
+            return false;
+    }
+    return true;
 }
 
 bool CLineItem::IsSameSiteScope(const CLineItem& other) const {
@@ -509,11 +573,10 @@ void CLineItem::Add(CLineItem* other, bool takeOwnerKind, bool consume) {
 void CLineItem::MergeFrom(CLineItem* other) {
     if (!other || other == this) return;
     for (CLineItem* sub : other->m_subLines.DetachAll()) {
-        const CString key = sub->GetSubLineKey(other->m_fQuantity);
         CLineItem* partner = nullptr;
         for (CLineItem* mine : m_subLines)
             if (mine->IsEqual(*sub, LINEEQ_OWNER_KIND | LINEEQ_KIND | LINEEQ_TEXTS_ONLY) &&
-                mine->m_dwFlags == sub->m_dwFlags && mine->GetSubLineKey(m_fQuantity) == key) {
+                mine->m_dwFlags == sub->m_dwFlags && mine->HasSameSubLineKey(m_fQuantity, *sub, other->m_fQuantity)) {
                 partner = mine;
                 break;
             }
@@ -527,25 +590,22 @@ void CLineItem::MergeFrom(CLineItem* other) {
     delete other;
 }
 
+void MergeLineItemInto(std::vector<CLineItem*>& kept, CLineItem* line) {
+    MergeLineItems(line->m_subLines);
+    for (CLineItem* into : kept)
+        if (into->IsEqual(*line, LINEEQ_OWNER_KIND | LINEEQ_KIND) &&
+            into->HasSameSubLineKey(into->m_fQuantity, *line, line->m_fQuantity)) {
+            into->MergeFrom(line);
+            return;
+        }
+    kept.push_back(line);
+}
+
 void MergeLineItems(CTypedPtrArray<CLineItem>& lines) {
     // The lines before a line are the kept ones; rebuilt once, so a long list
     // of equal lines does not shift the rest at every merge.
     std::vector<CLineItem*> kept;
-    std::vector<CLineItem*> pending = lines.DetachAll();
-    for (size_t i = 0; i < pending.size(); ++i) {
-        CLineItem* line = pending[i];
-        MergeLineItems(line->m_subLines);
-        const CString key = line->GetSubLineKey(line->m_fQuantity);
-        CLineItem* into = nullptr;
-        for (size_t j = 0; j < kept.size() && !into; ++j)
-            if (kept[j]->IsEqual(*line, LINEEQ_OWNER_KIND | LINEEQ_KIND) &&
-                kept[j]->GetSubLineKey(kept[j]->m_fQuantity) == key)
-                into = kept[j];
-        if (into)
-            into->MergeFrom(line);
-        else
-            kept.push_back(line);
-    }
+    for (CLineItem* line : lines.DetachAll()) MergeLineItemInto(kept, line);
     for (CLineItem* line : kept) lines.Add(line);
 }
 
@@ -661,7 +721,7 @@ void CLineItem::GiveUpSourceUnits(double units, bool dropUsedUp) {
         part->m_fLineQuantity -= taken;
         units -= taken;
         if (dropUsedUp && i > 0 && (part->m_fLineQuantity <= 0 || IsZero(part->m_fLineQuantity))) {
-            if (m_sourceParts[i].m_bOwned) delete part;
+            Release(m_sourceParts[i]);
             m_sourceParts.erase(m_sourceParts.begin() + std::ptrdiff_t(i));
         }
     }

@@ -4,6 +4,7 @@
 // and the subtotal line that a display group adds under its lines.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/base/Array.h"
@@ -98,10 +99,12 @@ constexpr int32_t PARTID_TRIGGER = 0x0CA19CA8;  // brings the automatic misc par
 constexpr uint32_t PARTFLAG_SOURCE_MARKER = 0x800000;
 constexpr int32_t LINE_SOURCE_MARKER = 0x800001;
 
-// A source part and whether its line owns (deletes) it.
+// A source part and whether its line owns (deletes) it. An owned part that
+// lines which only read it share lives in m_pShared until its last holder goes.
 struct CLineSourcePart {
     CPart* m_pPart = nullptr;
     bool m_bOwned = false;
+    std::shared_ptr<CPart> m_pShared;
 };
 
 class CLineItem : public CObject {
@@ -112,6 +115,9 @@ public:
     CLineItem(CPart* sourcePart, const CSite* site, uint32_t extraFlags);
     // A deep copy: sub-lines (with both options) and source parts when asked.
     CLineItem(const CLineItem& other, bool copySubLines, bool copySourceParts);
+    // A copy of the line without sub-lines and source parts, under another
+    // part number and description.
+    CLineItem(const CLineItem& other, const CString& partNumber, const CString& description);
     CLineItem(const CLineItem&) = delete;
     CLineItem& operator=(const CLineItem&) = delete;
     ~CLineItem() override;
@@ -137,6 +143,9 @@ public:
     CString GetColumnText(int column, int32_t currency, uint32_t options, double amountOffset) const;
     bool IsEqual(const CLineItem& other, uint32_t mask) const;
     CString GetSubLineKey(double parentQuantity) const;
+    // GetSubLineKey(parentQuantity) == other.GetSubLineKey(otherParentQuantity),
+    // without making the texts.
+    bool HasSameSubLineKey(double parentQuantity, const CLineItem& other, double otherParentQuantity) const;
     bool IsSameSiteScope(const CLineItem& other) const;
 
     // Changes. Each operation that absorbs a line deletes it.
@@ -156,6 +165,12 @@ public:
 
     // Appends a source part with its own ownership mark.
     void AddSourcePart(CPart* part, bool owned);
+    // Appends another line's source part, shared with that line when it owns
+    // it, else as a copy of its own. Only for lines that never change their parts.
+    void ShareSourcePart(CLineSourcePart& source);
+    // A deep copy of the line and its sub-lines that shares their source parts
+    // (as ShareSourcePart).
+    CLineItem* CopySharingParts();
 
     int32_t m_nSiteId = 0;
     int32_t m_nLineNumber = 0;
@@ -207,6 +222,9 @@ private:
 // Merges the equal lines of a list, sub-lines first; earlier lines collect the
 // later equal ones.
 void MergeLineItems(CTypedPtrArray<CLineItem>& lines);
+// One step of it: the line (its sub-lines merged first) joins the first equal
+// line of kept, the lines kept so far in list order, or is kept itself.
+void MergeLineItemInto(std::vector<CLineItem*>& kept, CLineItem* line);
 // Numbers a quote's top lines 1, 2, 3 ... (their sub-lines n.1, n.2 ...); in
 // client 125 also the configuration numbers, kept in the account group.
 void NumberLineItems(CTypedPtrArray<CLineItem>& lines);

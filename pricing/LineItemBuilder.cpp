@@ -45,10 +45,10 @@ constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
 constexpr uint32_t kModMembersArePartLines = 0x2000000;
 constexpr uint32_t kModReusableMembers = 0x4000000;
 
-constexpr uint32_t kEquipNoPluginLine = 0x1;
-constexpr uint32_t kEquipIncludedMask = 0x6;
-constexpr uint32_t kEquipPluginApart = 0x800;
-constexpr uint32_t kEquipDefaultPart = 0x100000;
+constexpr uint32_t kEquipNoPluginLine = EQUIPFLAG_NO_OWN_LINE;
+constexpr uint32_t kEquipIncludedMask = EQUIPFLAG_INCLUDED_MASK;
+constexpr uint32_t kEquipPluginApart = EQUIPFLAG_PLUGIN_LINE_APART;
+constexpr uint32_t kEquipDefaultPart = EQUIPFLAG_PART_DEFAULTED;
 constexpr uint32_t kEquipAddonAuto = 0x1000000;
 constexpr uint32_t kEquipAddonCleared = 0x2000000;
 
@@ -295,6 +295,15 @@ bool CSiteDesignSet::BuildLineItems() {
 
     // 2. A fresh start.
     m_builtLines.RemoveAll();
+    // Each item finds the misc parts bonded to it through the index, not by
+    // walking them all; it serves this build only.
+    struct MiscIndexScope {
+        CSiteDesignSet::MiscPartIndex& index;
+        ~MiscIndexScope() { index.revision = UINT64_MAX; }
+    } miscIndex{m_miscPartIndex};
+    m_miscPartIndex.byParent.clear();
+    for (int i = 0; i < m_miscParts.GetSize(); ++i) m_miscPartIndex.byParent[m_miscParts[i]->m_nParentId].push_back(i);
+    m_miscPartIndex.revision = m_miscParts.Revision();
     for (CEquipment* item : m_equipment) ClearAttachedCables(item, 0);
 
     // 3. Cables counted by an end item.
@@ -527,12 +536,27 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
         }
     }
 
-    // 9. Misc parts bonded to the item.
-    for (int i = 0; ownLine && i < m_miscParts.GetSize(); ++i) {
+    // 9. Misc parts bonded to the item, in list order: those naming it as
+    // parent through the build's index, walking on should the list change.
+    auto addBonded = [&](int i) {
         CMiscPart* misc = m_miscParts[i];
         if (misc->m_nParentId == item->m_nEquipmentId && (misc->m_dwFlags & MISCPART_FLAG_BONDED))
             AddMiscPartLineItems(misc, item, parentItem, itemLine, forQuote);
+    };
+    int walkFrom = 0;
+    if (ownLine && m_miscPartIndex.revision == m_miscParts.Revision()) {
+        walkFrom = m_miscParts.GetSize();
+        const auto named = m_miscPartIndex.byParent.find(item->m_nEquipmentId);
+        if (named != m_miscPartIndex.byParent.end())
+            for (const int i : named->second) {
+                addBonded(i);
+                if (m_miscPartIndex.revision != m_miscParts.Revision()) {
+                    walkFrom = i + 1;
+                    break;
+                }
+            }
     }
+    for (int i = walkFrom; ownLine && i < m_miscParts.GetSize(); ++i) addBonded(i);
 
     // 10. Add-ons and services.
     if (itemLine) AddAddonLineItems(itemLine, carrier ? &list : nullptr, forQuote);

@@ -56,7 +56,7 @@ constexpr uint32_t kPartMeasureMask = 0xE;
 
 constexpr uint32_t kPartFactoryIntegration = 0x800;
 constexpr int32_t kFactoryIntegrationPartId = 4;
-constexpr uint32_t kEquip2EnvironmentShare = 0x80;
+constexpr uint32_t kEquip2EnvironmentShare = EQUIPFLAG2_NOT_COUNTED;
 
 constexpr uint32_t kPartAbsorbed = 0x1;
 constexpr int32_t kMemberOptionalInBundle = 0x1;

@@ -2,6 +2,7 @@
 // quote lists that receive the priced amounts, and the quote line list
 // gathered from them.
 
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -28,7 +29,6 @@ const wchar_t kDependenceText[] = L"Pricing is dependent on an item that is not 
 bool DeploymentHas(uint32_t flag) { return theApp.m_pDeployment && (theApp.m_pDeployment->m_dwFlags & flag); }
 
 void ClearSummaries(CGroupDisplay& group) {
-    delete group.m_pSummary;
     group.m_pSummary = nullptr;
     for (CGroupDisplay* sub : group.m_subgroups) ClearSummaries(*sub);
 }
@@ -86,8 +86,10 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
             for (CLineItem* line : site->m_pDesignSet->m_quoteLines) {
                 if (line->m_dwDisplayGroupFlags != 0) continue;
                 AddLineToGroupSummary(*line);
+                // The site lists are not changed again before the next
+                // pricing, so the copy shares their source parts.
                 if (mergeMode == 0 || !merged)
-                    m_quoteLines.Add(new CLineItem(*line, true, true));
+                    m_quoteLines.Add(line->CopySharingParts());
                 else
                     CSupport::MergeLineItem(line, m_quoteLines, true, false);
             }
@@ -103,35 +105,79 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
 }
 
 
-std::pair<CLineItem*, CPart*> CDesignEffort::NextShare(SourceIndex& index, const CTypedPtrArray<CLineItem>& list,
-                                                       const CPart* part) {
+namespace {
+
+// The part's slot of the table, or the free slot where it would go.
+template <class Slot>
+Slot& SlotOf(std::vector<Slot>& slots, const CPart* part) {
+    const size_t mask = slots.size() - 1;
+    size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    while (slots[i].part && slots[i].part != part) i = (i + 1) & mask;
+    return slots[i];
+}
+
+// The part a held part stands for besides itself: the design's part it copies.
+const CPart* CopiedPart(const CPart* held) {
+    return held->m_bLineCopy && held->m_pLineCopyOf && held->m_pLineCopyOf != held ? held->m_pLineCopyOf : nullptr;
+}
+
+}  // namespace
+
+std::pair<CLineItem*, CLineSourcePart*> CDesignEffort::NextShare(SourceIndex& index,
+                                                                 const CTypedPtrArray<CLineItem>& list,
+                                                                 const CPart* part) {
     if (!index.built || index.list != &list || index.revision != list.Revision()) {
-        index.entries.clear();
+        // Each part is read once: its keys are listed, counted, placed, then
+        // filled in list order.
+        struct Key {
+            const CPart* part;
+            CLineItem* line;
+            uint32_t position;
+        };
         std::vector<CLineItem*> tree;
         for (CLineItem* line : list) CSupport::CollectTree(line, tree);
         size_t parts = 0;
         for (const CLineItem* line : tree) parts += line->m_sourceParts.size();
-        index.entries.reserve(parts);
+        std::vector<Key> keys;
+        keys.reserve(parts);
         for (CLineItem* line : tree)
-            for (const CLineSourcePart& source : line->m_sourceParts) {
-                CPart* held = source.m_pPart;
-                index.entries[held].lines.push_back({line, held});
-                if (held->m_bLineCopy && held->m_pLineCopyOf && held->m_pLineCopyOf != held)
-                    index.entries[held->m_pLineCopyOf].lines.push_back({line, held});
+            for (uint32_t i = 0; i < uint32_t(line->m_sourceParts.size()); ++i) {
+                const CPart* held = line->m_sourceParts[i].m_pPart;
+                keys.push_back({held, line, i});
+                if (const CPart* copied = CopiedPart(held)) keys.push_back({copied, line, i});
             }
+        size_t size = 16;
+        while (size < 2 * keys.size()) size *= 2;
+        index.slots.assign(size, SourceSlot{});
+        for (const Key& key : keys) {
+            SourceSlot& slot = SlotOf(index.slots, key.part);
+            slot.part = key.part;
+            ++slot.count;
+        }
+        uint32_t first = 0;
+        for (SourceSlot& slot : index.slots) {
+            slot.first = first;
+            first += slot.count;
+        }
+        index.shares.resize(first);
+        for (const Key& key : keys) {
+            SourceSlot& slot = SlotOf(index.slots, key.part);
+            index.shares[slot.first + slot.cursor++] = {key.line, key.position};
+        }
+        for (SourceSlot& slot : index.slots) slot.cursor = 0;
         index.list = &list;
         index.revision = list.Revision();
         index.built = true;
     }
-    const auto found = index.entries.find(part);
-    if (found == index.entries.end()) return {nullptr, nullptr};
-    SourceEntry& entry = found->second;
-    if (entry.pass != index.pass) {
-        entry.cursor = 0;
-        entry.pass = index.pass;
+    SourceSlot& slot = SlotOf(index.slots, part);
+    if (!slot.part) return {nullptr, nullptr};
+    if (slot.pass != index.pass) {
+        slot.cursor = 0;
+        slot.pass = index.pass;
     }
-    if (entry.cursor >= entry.lines.size()) return {nullptr, nullptr};
-    return entry.lines[entry.cursor++];
+    if (slot.cursor >= slot.count) return {nullptr, nullptr};
+    const auto [line, position] = index.shares[slot.first + slot.cursor++];
+    return {line, &line->m_sourceParts[position]};
 }
 
 CLineItem* CDesignEffort::FindLineBySourcePart(const CPart* part) {
@@ -157,16 +203,19 @@ double ShareOf(const CPart& held, const CLineItem& line) {
 
 }  // namespace
 
-bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CPart& part,
+bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CLineSourcePart& source,
                                     CTypedPtrArray<CLineItem>& target, CLineItem*& last) {
-    const auto [priced, held] = NextShare(m_priceIndex, m_priceLines, &part);
+    const CPart& part = *source.m_pPart;
+    const auto [priced, heldSource] = NextShare(m_priceIndex, m_priceLines, &part);
     if (!priced) return false;
+    CPart* held = heldSource->m_pPart;
     const CLineItem& s = *priced;
     CTypedPtrArray<CLineItem>& list = parent ? parent->m_subLines : target;
     const bool dependent = (s.m_dwFlags & LINEFLAG_CONFIG_ERROR) && !(line.m_dwFlags & LINEFLAG_CONFIG_ERROR);
-    const CString description = dependent                              ? CString(kDependenceText)
-                                : part.m_nLineKind == LINEKIND_ADDON ? part.m_strDescription
-                                                                     : s.m_strDescription;
+    static const CString dependenceText(kDependenceText);
+    const CString& description = dependent                              ? dependenceText
+                                 : part.m_nLineKind == LINEKIND_ADDON ? part.m_strDescription
+                                                                      : s.m_strDescription;
     const uint32_t flags = s.m_dwFlags | (line.m_dwFlags & LINEFLAG_NOT_FOR_QUOTE) | (dependent ? LINEFLAG_CONFIG_ERROR : 0);
     CLineItem* q = nullptr;
     if (GetMergeMode() >= 1) {
@@ -189,14 +238,13 @@ bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& 
         }
     }
     if (!q) {
-        q = new CLineItem(line, false, false);
+        q = new CLineItem(line, s.m_strPartNumber, description);
         q->m_fQuantity = q->m_fExtPrice = q->m_fPriceReduction = q->m_fExtCost = q->m_fDiscount = 0;
         q->m_fGroupAmountA = q->m_fExtraAmount = q->m_fGroupDiscount = q->m_fGroupAmountB = 0;
         q->m_nSiteId = site ? site->m_nSiteId : 0;
         q->m_nKind = part.m_nLineKind;
         q->m_bCorePartPricing = s.m_bCorePartPricing;
         q->m_nPartId = s.m_nPartId;
-        q->m_strPartNumber = s.m_strPartNumber;
         q->m_nAccountGroup = s.m_nAccountGroup;
         q->m_dwFlags = flags;
         q->m_pPriceDetail = s.m_pPriceDetail;
@@ -210,12 +258,17 @@ bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& 
             q->m_nSubTypeId = s.m_nSubTypeId;
             q->m_nTechTypeId = s.m_nTechTypeId;
         }
-        q->m_strDescription = description;
         list.Add(q);
     }
-    auto* copy = new CPart(*held);
-    copy->m_pLineOwner = part.m_pLineOwner;
-    q->AddSourcePart(copy, true);
+    // The quote line holds the priced part as it is, so it shares it with the
+    // line that owns it: the price line's own copy, or the built line's part.
+    if (held->m_pLineOwner != part.m_pLineOwner) {
+        auto* copy = new CPart(*held);
+        copy->m_pLineOwner = part.m_pLineOwner;
+        q->AddSourcePart(copy, true);
+    } else {
+        q->ShareSourcePart(heldSource->m_bOwned || held != source.m_pPart ? *heldSource : source);
+    }
     const double share = ShareOf(*held, s);
     q->m_fExtPrice += s.m_fExtPrice * share;
     q->m_fPriceReduction += s.m_fPriceReduction * share;
@@ -227,7 +280,7 @@ bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& 
         q->m_fQuantity += held->m_fLineQuantity / s.GetQuantity(false, false);
     const auto [cost, costHeld] = NextShare(m_costIndex, m_costLines, &part);
     if (cost) {
-        q->m_fExtCost += cost->m_fExtCost * ShareOf(*costHeld, *cost);
+        q->m_fExtCost += cost->m_fExtCost * ShareOf(*costHeld->m_pPart, *cost);
         q->m_pCostDetail = cost->m_pCostDetail;
     }
     last = q;
@@ -238,8 +291,8 @@ void CDesignEffort::DistributePricedLines(CSite* site, CLineItem* parent, CLineI
                                           CTypedPtrArray<CLineItem>& target) {
     if (!line) return;
     CLineItem* last = nullptr;
-    for (const CLineSourcePart& source : line->m_sourceParts) {
-        CPart& part = *source.m_pPart;
+    for (CLineSourcePart& source : line->m_sourceParts) {
+        const CPart& part = *source.m_pPart;
         // Under a grouping a part may belong beneath another line of its owner.
         if (parent && line->m_nOwnerKind != LINEOWNER_MISC_PART && GetGroupingCriterion() != 0 &&
             !parent->ReferencesItem(part.m_pLineOwner, true)) {
@@ -251,12 +304,35 @@ void CDesignEffort::DistributePricedLines(CSite* site, CLineItem* parent, CLineI
                 }
         }
         // A part split over several priced lines gives each its share.
-        while (DistributeShare(site, parent, *line, part, target, last)) {
+        while (DistributeShare(site, parent, *line, source, target, last)) {
         }
     }
     CLineItem* subParent = last ? last : parent;
     for (CLineItem* sub : line->m_subLines) DistributePricedLines(site, subParent, sub, target);
 }
+
+namespace {
+
+// Steps b to e of a site's lines: the core-part texts, the site's own totals
+// (extra amounts are the display groups'), the roll-up. The tree is scratch.
+void PrepareSiteLines(const CTypedPtrArray<CLineItem>& lines, CGroupDisplay& root, uint32_t designFlags,
+                      uint32_t flagComp, std::vector<CLineItem*>& tree) {
+    if (designFlags & DESIGNFLAG_MERGE_AFTER_CORE)
+        for (CLineItem* line : lines) line->ApplyCorePartText();
+    tree.clear();
+    for (CLineItem* line : lines) CSupport::CollectTree(line, tree);
+    for (CLineItem* line : tree) {
+        root.m_fPriceTotal += line->GetNetExtendedPrice(false);
+        root.m_fCostTotal += line->GetExtendedCost(false);
+        root.m_fDiscountTotal += line->GetDiscount(false);
+        root.m_fPriceReductionTotal += line->m_fPriceReduction;
+        line->m_fExtraAmount = 0;
+    }
+    if (flagComp & FLAGCOMP_ROLL_UP)
+        for (CLineItem* line : lines) line->RollUpSubLines();
+}
+
+}  // namespace
 
 void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
     if (!site || !site->m_pDesignSet) return;
@@ -266,46 +342,54 @@ void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
     ++m_priceIndex.pass;
     ++m_costIndex.pass;
     const uint32_t mergeMode = GetMergeMode();
+    const bool mergeBack = DeploymentHas(DEPLOY_MERGE_REBUILT_LINES);
+    const bool rebuild = mergeBack || (m_dwVelkTsFlag & kVelkRebuildSiteLines);
+    // Without a rebuild or a grouping nothing reads a built line's quote lines
+    // again once they are made, so they are prepared and merged at once, while
+    // fresh: the same steps on the same lines in the same order as over the
+    // whole list.
+    const bool atOnce = mergeMode == 0 && !rebuild && GetGroupingCriterion() == 0;
+    CGroupDisplay* root = nullptr;
+    std::vector<CLineItem*> tree;
+    auto prepare = [&](const CTypedPtrArray<CLineItem>& lines) {
+        if (!root) {
+            root = GetDisplayGroupRoot();
+            root->CopyTotals(nullptr);  // c. from zero
+        }
+        PrepareSiteLines(lines, *root, m_dwDesignFlags, m_dwFlagComp, tree);
+    };
+    std::vector<CLineItem*> kept;
     if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
         for (CLineItem* line : *built) {
-            if (mergeMode == 0) {
+            if (mergeMode == 0 && !atOnce) {
                 DistributePricedLines(site, nullptr, line, quoteLines);
                 continue;
             }
             CTypedPtrArray<CLineItem> scratch;
             DistributePricedLines(site, nullptr, line, scratch);
-            for (CLineItem* made : scratch.DetachAll()) CSupport::MergeLineItem(made, quoteLines, false, false);
+            if (atOnce && !scratch.IsEmpty()) prepare(scratch);
+            for (CLineItem* made : scratch.DetachAll()) {
+                if (atOnce)
+                    MergeLineItemInto(kept, made);
+                else
+                    CSupport::MergeLineItem(made, quoteLines, false, false);
+            }
         }
+    for (CLineItem* line : kept) quoteLines.Add(line);
     if (quoteLines.IsEmpty()) return;
-    // a. Taken apart and put together again.
-    const bool mergeBack = DeploymentHas(DEPLOY_MERGE_REBUILT_LINES);
-    if (mergeBack || (m_dwVelkTsFlag & kVelkRebuildSiteLines)) {
-        for (CLineItem* line : quoteLines.DetachAll()) {
-            if (mergeBack)
-                CSupport::MergeLineItems(line, quoteLines, false, false);
-            else
-                quoteLines.Add(line);
-        }
+    if (!atOnce) {
+        // a. Taken apart and put together again.
+        if (rebuild)
+            for (CLineItem* line : quoteLines.DetachAll()) {
+                if (mergeBack)
+                    CSupport::MergeLineItems(line, quoteLines, false, false);
+                else
+                    quoteLines.Add(line);
+            }
+        prepare(quoteLines);
+        // f.
+        if (mergeMode == 0) MergeLineItems(quoteLines);
     }
-    // b.
-    if (m_dwDesignFlags & DESIGNFLAG_MERGE_AFTER_CORE)
-        for (CLineItem* line : quoteLines) line->ApplyCorePartText();
-    // c, d. The site's own totals; extra amounts are the display groups'.
-    CGroupDisplay* root = GetDisplayGroupRoot();
-    root->CopyTotals(nullptr);
-    std::vector<CLineItem*> tree;
-    for (CLineItem* line : quoteLines) CSupport::CollectTree(line, tree);
-    for (CLineItem* line : tree) {
-        root->m_fPriceTotal += line->GetNetExtendedPrice(false);
-        root->m_fCostTotal += line->GetExtendedCost(false);
-        root->m_fDiscountTotal += line->GetDiscount(false);
-        root->m_fPriceReductionTotal += line->m_fPriceReduction;
-        line->m_fExtraAmount = 0;
-    }
-    // e, f.
-    if (m_dwFlagComp & FLAGCOMP_ROLL_UP)
-        for (CLineItem* line : quoteLines) line->RollUpSubLines();
-    if (mergeMode == 0) MergeLineItems(quoteLines);
     NumberLineItems(quoteLines);
     // g.
     if (!severalSites) root->CopyTotals(this);

@@ -2,7 +2,7 @@
 // totals and discounts, and the per-site lists built from the priced lines.
 
 #include <memory>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,14 +25,37 @@ namespace {
 // The built lines a pricing reads (0x81: the built list, builder byte A).
 constexpr uint32_t kPricingLineOptions = LINEITEMS_BUILT | 0x80;
 
-// The key a part joins a work record by.
-std::wstring RecordKey(const CPart& part, int32_t partId, int32_t productId) {
-    std::wstring key = std::to_wstring(partId) + L'\t' + std::to_wstring(productId) + L'\t' +
-                       std::to_wstring(part.m_dwLineFlags) + L'\t' + part.m_strPartNumber.GetString();
-    if (part.GetMeasureKind() != 0 || part.m_nPartId == PARTID_GENERIC_CABLE)
-        key += std::wstring(L"\t") + part.m_strDescription.GetString();
-    return key;
-}
+std::wstring_view View(const CString& text) { return {text.GetString(), size_t(text.GetLength())}; }
+
+// The key a part joins a work record by; it reads the texts of the part,
+// which outlives the records.
+struct RecordKey {
+    int32_t partId = 0;
+    int32_t productId = 0;
+    uint32_t lineFlags = 0;
+    bool byDescription = false;
+    std::wstring_view number;
+    std::wstring_view description;  // only by description
+
+    RecordKey(const CPart& part, int32_t partId_, int32_t productId_)
+        : partId(partId_), productId(productId_), lineFlags(part.m_dwLineFlags),
+          byDescription(part.GetMeasureKind() != 0 || part.m_nPartId == PARTID_GENERIC_CABLE),
+          number(View(part.m_strPartNumber)) {
+        if (byDescription) description = View(part.m_strDescription);
+    }
+    bool operator==(const RecordKey&) const = default;
+};
+
+struct RecordKeyHash {
+    size_t operator()(const RecordKey& key) const noexcept {
+        const std::hash<std::wstring_view> text;
+        size_t h = std::hash<uint64_t>()(uint64_t(uint32_t(key.partId)) << 32 | uint32_t(key.productId));
+        for (const size_t more : {size_t(key.lineFlags) << 1 | size_t(key.byDescription), text(key.number),
+                                  text(key.description)})
+            h ^= more + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        return h;
+    }
+};
 
 // A pricing without an engine still gives every record one line, with no price data.
 CLineItem* UnpricedLine(const CPriceCost& record) {
@@ -82,12 +105,12 @@ void CDesignEffort::PriceQuote(uint32_t) {
     if (engine) engine->SyncPriceLists(m_priceListIds);
     m_priceLines.RemoveAll();
     m_costLines.RemoveAll();
-    m_priceIndex = {};
-    m_costIndex = {};
+    // Made again at the first share; the tables keep their room.
+    m_priceIndex.built = m_costIndex.built = false;
 
     // 2. One work record per part (or product), found through its key.
     CTypedPtrArray<CPriceCost> records;
-    std::unordered_map<std::wstring, CPriceCost*> byKey;
+    std::unordered_map<RecordKey, CPriceCost*, RecordKeyHash> byKey;
     m_nSitesWithLines = 0;
     for (int s = 0; s < siteCount; ++s) {
         CTypedPtrArray<CLineItem>* built = BuiltLines((*sites)[s], kPricingLineOptions);
@@ -104,7 +127,7 @@ void CDesignEffort::PriceQuote(uint32_t) {
                 const int32_t partId = byProduct ? 0 : part->m_nPartId;
                 const int32_t productId =
                     byProduct && part->m_pLineSecondaryOwner ? part->m_pLineSecondaryOwner->m_nProductId : 0;
-                CPriceCost*& record = byKey[RecordKey(*part, partId, productId)];
+                CPriceCost*& record = byKey.try_emplace(RecordKey(*part, partId, productId)).first->second;
                 if (!record) {
                     record = new CPriceCost;
                     record->m_nPartId = partId;
@@ -158,11 +181,11 @@ void CDesignEffort::PriceQuote(uint32_t) {
         m_fDiscountTotal += line->GetDiscount(true);
         m_fPriceReductionTotal += line->m_fPriceReduction;
     }
-    // 8.
+    // 8. The quote-level discounts over their matching lines.
     ApplyQuoteDiscounts();
     // 9. Each site's own list from the priced amounts.
     for (int s = 0; s < siteCount; ++s) BuildSiteLines((*sites)[s], m_nSitesWithLines > 1);
-    // 10.
+    // 10. The change counter is current again.
     m_nLineChangeCount = std::abs(m_nLineChangeCount) + 1;
     records.RemoveAll();
 }

@@ -61,7 +61,7 @@ int CSiteDesignSet::SetChildProductCount(CEquipment* parent, int32_t childProduc
         return int(children().size());
     }
 
-    // 5. More.
+    // 5. More: new children up to the count.
     if (found == 0) {
         if (definition == nullptr) {
             AfxMessageBox(L"ERROR: PTFO rule references a child that is not a member of the equipment's child array.",

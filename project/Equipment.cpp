@@ -257,7 +257,7 @@ CEquipment::~CEquipment() {
     m_accessories.RemoveAll();
     m_spares.RemoveAll();
     m_partLines.RemoveAll();
-    delete m_pPartLineItem;
+    m_pPartLineItem = nullptr;
     m_addonSelections.RemoveAll();
     m_ruleGroups.RemoveAll();
     m_radios.RemoveAll();

@@ -20,6 +20,7 @@
 #include "catalog/Property.h"
 #include "platform/base/Array.h"
 #include "platform/base/Geometry.h"
+#include "platform/base/Owned.h"
 #include "platform/base/String.h"
 #include "project/AddonSelection.h"
 #include "project/EquipmentConstants.h"
@@ -227,8 +228,8 @@ public:
     std::vector<CObject*> m_ruleObjects;  // not owned
     std::vector<CObject*> m_lineItems;    // not owned
     CTypedPtrArray<CEquipmentPart> m_partLines;
-    // The item's own quote line as the sub-part rules last built it; owned.
-    CLineItem* m_pPartLineItem = nullptr;
+    // The item's own quote line as the sub-part rules last built it.
+    COwnedPtr<CLineItem> m_pPartLineItem;
     CTypedPtrArray<CRuleGroupState> m_ruleGroups;
     CValueArray m_consumablesProvided;
     CValueArray m_consumablesUsed;

@@ -2,6 +2,7 @@
 // wifi data sets, with their mode, channel width and channel.
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "catalog/ProductStore.h"
@@ -69,15 +70,16 @@ void CEquipment::RebuildRadios(bool refreshOnly) {
             ++radio->m_nRefreshCount;
         }
     } else {
-        std::vector<CRadioData*> setAside = m_radios.DetachAll();
+        // The radios not taken again go with the list.
+        CTypedPtrArray<CRadioData> setAside(std::move(m_radios));
         for (const CWifiData* set : m_wifiData) {
             if (set == nullptr || !IsPrimaryDataSet(*set)) continue;
             CRadioData* radio = nullptr;
-            for (CRadioData*& kept : setAside) {
+            for (int i = 0; i < setAside.GetSize(); ++i) {
+                const CRadioData* kept = setAside[i];
                 if (kept && (uint32_t(kept->m_nDataId) & 0xFFFFu) == (uint32_t(set->m_nDataId) & 0xFFFFu) &&
                     (kept->m_dwFlags & RADIOFLAG_BAND_MASK) == DataSetBand(*set)) {
-                    radio = kept;
-                    kept = nullptr;
+                    radio = setAside.Detach(i);
                     break;
                 }
             }
@@ -88,7 +90,6 @@ void CEquipment::RebuildRadios(bool refreshOnly) {
             radio->m_channels = set->m_specs;
             m_radios.Add(radio);
         }
-        for (CRadioData* left : setAside) delete left;
         UpdateWirelessMarker();
     }
 

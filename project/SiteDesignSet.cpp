@@ -104,12 +104,9 @@ void CSiteDesignSet::Read(CFileXML& file) {
             workspace->Read(file);
         } else if (file.IsTag("EQUIPGROUP")) {
             // Older files kept design groups here; they join the project's.
-            auto* group = new CEquipGroup;
+            auto group = std::make_unique<CEquipGroup>();
             group->Read(file);
-            if (theApp.m_pDoc)
-                theApp.m_pDoc->m_designGroups.Add(group);
-            else
-                delete group;
+            if (theApp.m_pDoc) theApp.m_pDoc->m_designGroups.Add(group.release());
         }
     }
 }

@@ -383,6 +383,13 @@ public:
         std::unordered_map<size_t, std::vector<CLineItem*>> buckets;
     };
     BuiltLineIndex m_builtLineIndex;
+    // During a build, the positions of the misc parts by the item they name as
+    // parent, in list order; valid while the list's revision is the one indexed.
+    struct MiscPartIndex {
+        uint64_t revision = UINT64_MAX;
+        std::unordered_map<int32_t, std::vector<int>> byParent;
+    };
+    MiscPartIndex m_miscPartIndex;
     CString m_strLoadNotes;  // notes of the load, apart from the connection messages
     CRuleLogic& m_ruleLogic;    // the application's one interpreter
     CSite* const m_pOwnerSite;  // fixed at construction

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "catalog/Part.h"
@@ -203,12 +204,10 @@ void CSystem::Write(CFileXML& file) {
 void CSystem::Read(CFileXML& file) {
     while (file.NextTag("/DETAIL")) {
         if (file.IsTag("PROPERTY")) {
-            auto* property = new CProperty;
+            auto property = std::make_unique<CProperty>();
             property->Read(file, false);
-            if (property->m_nPropertyId == SYSPROP_STATUS)
-                delete property;  // the status is the items' business, not the header's
-            else
-                m_properties.Add(property);
+            // The status is the items' business, not the header's.
+            if (property->m_nPropertyId != SYSPROP_STATUS) m_properties.Add(property.release());
         } else if (file.IsTag("INTEGDATA")) {
             auto* data = new CIntegrationData;
             m_integrationData.Add(data);

@@ -230,7 +230,6 @@ void CSiteDesignSet::ApplySubPartRules(CEquipment* item) {
 
     // 5. The item's own quote line, built alone; its kind 11 and 12 sub-lines
     // become part lines once quote lines carry kinds.
-    delete item->m_pPartLineItem;
     item->m_pPartLineItem = nullptr;
     const bool bonded = item->m_nParent != 0 && (item->m_nBondType & BONDTYPE_BONDED);
     if (status != STATUS_NOT_QUOTED && !bonded) {

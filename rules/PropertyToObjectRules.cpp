@@ -248,7 +248,7 @@ bool SubModelChild(RuleRun& run) {
     return true;
 }
 bool BasePart(RuleRun& run) { run.item.SetPart(run.rule.m_nBasePart, true); return true; }
-bool Flag10000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_RULE_10000; return true; }
+bool Flag10000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_NOT_ALL_VIEWS; return true; }
 bool Flag20000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_RULE_20000; return true; }
 bool Flag200000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_DRAW_IMAGE; return true; }
 bool KeepForPlugins(RuleRun& run) { run.kept.push_back({&run.rule, FWDBIT_SLOT_PLUGINS}); return true; }
@@ -347,9 +347,9 @@ void ApplyUserItemProperties(CSiteDesignSet& set, CEquipment& item) {
         item.SelectViewImage(ReadDecimalInt(item.GetPropertyText(2, true)) - 1, false);
         item.UpdateViewRects();
         if (item.GetPropertyText(7, false) != L"All Views")
-            item.m_dwEquipFlags |= EQUIPFLAG_RULE_10000;
+            item.m_dwEquipFlags |= EQUIPFLAG_NOT_ALL_VIEWS;
         else
-            item.m_dwEquipFlags &= ~EQUIPFLAG_RULE_10000;
+            item.m_dwEquipFlags &= ~EQUIPFLAG_NOT_ALL_VIEWS;
         set.BuildGenericPorts(&item, false);
     } else {
         item.m_fTrimLeft = PropertyMeters(item, 5, unit);

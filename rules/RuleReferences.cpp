@@ -386,7 +386,7 @@ CObject* CRuleLogic::ApplyReferenceStep(const CReferenceStep& step, CObject* obj
         object = nullptr;
         break;
     case KW_CLIENT:
-        object = theApp.m_pDeployment ? theApp.m_pDeployment->m_pClientOrg : nullptr;
+        object = theApp.m_pDeployment ? theApp.m_pDeployment->m_pClientOrg.get() : nullptr;
         break;
     case KW_USER:
         // The user's fields read as empty; only whether there is one matters.

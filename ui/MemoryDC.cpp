@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CMemoryDC::CMemoryDC(CDC* target, CBitmap** bitmapSlot, COLORREF background, CWnd* view)
+CMemoryDC::CMemoryDC(CDC* target, COwnedPtr<CBitmap>* bitmapSlot, COLORREF background, CWnd* view)
     : m_pDC(target), m_bMemDC(target && !target->IsPrinting()) {
     if (!target) return;
     if (!m_bMemDC) {
@@ -17,16 +17,14 @@ CMemoryDC::CMemoryDC(CDC* target, CBitmap** bitmapSlot, COLORREF background, CWn
     if (view && view->m_hWnd) view->GetClientRect(&client);
     // Never a bitmap of no pixels: an empty client area still gets one to draw on.
     const int cx = std::max(client.Width(), 1), cy = std::max(client.Height(), 1);
-    CBitmap* bitmap = bitmapSlot ? *bitmapSlot : nullptr;
-    BITMAP bm{};
-    if (!bitmap || !bitmap->m_hObject || !bitmap->GetBitmap(&bm) || bm.bmWidth < cx || bm.bmHeight < cy) {
-        delete bitmap;
-        bitmap = new CBitmap();
-        bitmap->CreateCompatibleBitmap(target, cx, cy);
-        if (bitmapSlot) *bitmapSlot = bitmap;
-    }
     // Without a slot nothing keeps the bitmap: it goes with the context.
-    if (!bitmapSlot) m_pOwnBitmap = bitmap;
+    COwnedPtr<CBitmap>& slot = bitmapSlot ? *bitmapSlot : m_pOwnBitmap;
+    BITMAP bm{};
+    if (!slot || !slot->m_hObject || !slot->GetBitmap(&bm) || bm.bmWidth < cx || bm.bmHeight < cy) {
+        slot = new CBitmap();
+        slot->CreateCompatibleBitmap(target, cx, cy);
+    }
+    CBitmap* bitmap = slot;
     m_pOldBitmap = SelectObject(bitmap);
     SetMapMode(target->GetMapMode());
     SetWindowExt(target->GetWindowExt().cx, target->GetWindowExt().cy);
@@ -51,7 +49,7 @@ CMemoryDC::~CMemoryDC() {
         m_pDC->BitBlt(m_rect.left, m_rect.top, m_rect.Width(), m_rect.Height(), this, m_rect.left, m_rect.top, SRCCOPY);
         if (m_pOldBitmap) SelectObject(m_pOldBitmap);
         DeleteDC();
-        delete m_pOwnBitmap;
+        m_pOwnBitmap = nullptr;
     } else {
         // The printer's handles are not ours to delete.
         m_hDC = nullptr;

@@ -147,3 +147,37 @@ struct CNotCopied : Fields {
     }
     ~CNotCopied() = default;
 };
+
+// A fixed row of owned object slots for code that fills slots in place through
+// a T** (data()); a copy holds copies of the objects. The type is whole where
+// the row is copied or destroyed, so an owner of a forward-declared type
+// defines its copy constructor and destructor beside that type.
+template <class T, int N>
+class COwnedSlots {
+public:
+    COwnedSlots() = default;
+    COwnedSlots(const COwnedSlots& other) {
+        for (int i = 0; i < N; ++i)
+            if (other.m_slots[i]) m_slots[i] = new T(*other.m_slots[i]);
+    }
+    COwnedSlots& operator=(const COwnedSlots&) = delete;
+    ~COwnedSlots() { Clear(); }
+
+    // Deletes every object, leaving the slots empty.
+    void Clear() {
+        for (T*& slot : m_slots) {
+            delete slot;
+            slot = nullptr;
+        }
+    }
+    T** data() { return m_slots; }
+    T*& operator[](int i) { return m_slots[i]; }
+    T* operator[](int i) const { return m_slots[i]; }
+    T** begin() { return m_slots; }
+    T** end() { return m_slots + N; }
+    T* const* begin() const { return m_slots; }
+    T* const* end() const { return m_slots + N; }
+
+private:
+    T* m_slots[N] = {};
+};

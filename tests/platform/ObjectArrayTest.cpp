@@ -225,6 +225,30 @@ TEST_F(ObjectArrayTest, ARecordsDefaultCopyClonesWhatItOwnsAndLeavesItsRunStateO
     EXPECT_EQ(record.m_pOne, nullptr);
 }
 
+// A row of slots filled in place through its T**, as the meta-data manager
+// fills a node's buttons: the copy owns copies, Clear and the end free each once.
+TEST_F(ObjectArrayTest, ARowOfOwnedSlotsCopiesAndFreesWhatItsSlotsHold) {
+    COwnedSlots<CCounted, 3> row;
+    CCounted** slots = row.data();
+    slots[0] = new CCounted(1);
+    slots[2] = new CCounted(3);
+    {
+        const COwnedSlots<CCounted, 3> copy(row);
+        ASSERT_NE(copy[0], nullptr);
+        EXPECT_EQ(copy[0]->m_id, 1001);
+        EXPECT_EQ(copy[1], nullptr);
+        EXPECT_EQ(copy[2]->m_id, 1003);
+    }
+    EXPECT_EQ(Deleted(), (std::map<int, int>{{1001, 1}, {1003, 1}}));
+    int held = 0;
+    for (const CCounted* slot : row) held += slot ? 1 : 0;
+    EXPECT_EQ(held, 2);
+    row.Clear();
+    EXPECT_EQ(row[0], nullptr);
+    EXPECT_EQ(CCounted::Alive(), 0);
+    row[1] = new CCounted(2);  // freed with the row
+}
+
 // ---- run-time classes ----
 
 class CBaseRecord : public CObject {

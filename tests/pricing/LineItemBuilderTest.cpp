@@ -404,6 +404,27 @@ TEST_F(LineBuilderTest, WholeCountsAndTheAutomaticMiscPart) {
     EXPECT_EQ(m_set->m_miscParts.GetSize(), 0);
 }
 
+// Each item takes the misc parts bonded to it, in the list's order, whatever
+// other items' misc parts stand between them.
+TEST_F(LineBuilderTest, BondedMiscPartsGoUnderTheirItemInListOrder) {
+    CEquipment* first = Add(kSwitch);
+    CEquipment* second = Add(kSwitch);
+    for (CEquipment* item : {first, second}) item->m_accessories.RemoveAll();
+    auto misc = [&](int32_t partId, CEquipment* parent, uint32_t flags) {
+        CMiscPart* part = CreateMiscPart(partId, 1, m_set->m_miscParts, 0);
+        part->m_nParentId = parent->m_nEquipmentId;
+        part->m_dwFlags = flags;
+    };
+    misc(kPartMemberC, first, MISCPART_FLAG_BONDED);
+    misc(kPartMemberA, second, MISCPART_FLAG_BONDED);
+    misc(kPartMemberA, first, 0);  // names the item, not bonded: a line of its own
+    misc(kPartMemberA, first, MISCPART_FLAG_BONDED);
+    EXPECT_EQ(Built(), "SW-1 1 (MEM-C 1, MEM-A 1) | SW-1 1 (MEM-A 1) | MEM-A 1");
+    // The next build sees the list as it is then.
+    m_set->m_miscParts[0]->m_nParentId = second->m_nEquipmentId;
+    EXPECT_EQ(Built(), "SW-1 1 (MEM-A 1) | SW-1 1 (MEM-C 1, MEM-A 1) | MEM-A 1");
+}
+
 TEST_F(LineBuilderTest, MiscPartsByMode) {
     CMiscPart* misc = CreateMiscPart(kPartMemberA, 2, m_set->m_miscParts, 0);
     ASSERT_NE(misc, nullptr);

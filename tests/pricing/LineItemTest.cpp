@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/Addon.h"
@@ -441,6 +442,58 @@ TEST_F(LineItemTest, EqualityTestsInOrderAndSubLineKeys) {
     EXPECT_FALSE(x->IsEqual(*y, LINEEQ_SUBLINES));
     x->m_subLines[0]->m_subLines.Add(Line(40, 6));
     EXPECT_EQ(Utf8(x->GetSubLineKey(2)), "20#2#6|30#1#0(40#3#0)");
+}
+
+// Merging compares the keys without making them: the comparison agrees with
+// the keys' texts.
+TEST_F(LineItemTest, SubLineKeysCompareAsTheirTexts) {
+    struct Sub {
+        int32_t partId;
+        double quantity;
+        uint32_t flags;
+        std::vector<std::pair<int32_t, double>> nested;
+    };
+    auto tree = [](const std::vector<Sub>& subs) {
+        auto* line = Line(10, 1);
+        for (const Sub& sub : subs) {
+            CLineItem* child = Line(sub.partId, sub.quantity, nullptr, LINEKIND_PART_LINE, sub.flags);
+            for (const auto& [partId, quantity] : sub.nested) child->m_subLines.Add(Line(partId, quantity));
+            line->m_subLines.Add(child);
+        }
+        return std::unique_ptr<CLineItem>(line);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sub> a;
+        double aParent;
+        std::vector<Sub> b;
+        double bParent;
+        bool same;
+    };
+    const Case cases[] = {
+        {"no sub-lines", {}, 1, {}, 3, true},
+        {"none against one", {}, 1, {{20, 1, 0, {}}}, 1, false},
+        {"another order, per parent unit", {{30, 2, 0, {}}, {20, 4, 6, {}}}, 2, {{20, 8, 6, {}}, {30, 4, 0, {}}}, 4,
+         true},
+        {"another rounded count", {{20, 2, 0, {}}}, 1, {{20, 3, 0, {}}}, 1, false},
+        {"the same rounded count", {{20, 2.2, 0, {}}}, 1, {{20, 1.8, 0, {}}}, 1, true},
+        {"other flags", {{20, 2, 0, {}}}, 1, {{20, 2, 0x10, {}}}, 1, false},
+        {"another part", {{20, 2, 0, {}}}, 1, {{21, 2, 0, {}}}, 1, false},
+        {"one part twice, in another order", {{20, 2, 0, {}}, {20, 4, 0, {}}}, 1, {{20, 4, 0, {}}, {20, 2, 0, {}}}, 1,
+         false},
+        {"nested against none", {{20, 2, 0, {{40, 6}}}}, 2, {{20, 2, 0, {}}}, 2, false},
+        {"nested per the top's units", {{20, 2, 0, {{40, 6}}}}, 2, {{20, 4, 0, {{40, 12}}}}, 4, true},
+        {"nested differing", {{20, 2, 0, {{40, 6}}}}, 2, {{20, 2, 0, {{40, 8}}}}, 2, false},
+        {"a parent of no units counts per one", {{20, 3, 0, {}}}, 0, {{20, 3, 0, {}}}, 1, true},
+        {"another count of sub-lines", {{20, 1, 0, {}}}, 1, {{20, 1, 0, {}}, {30, 1, 0, {}}}, 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<CLineItem> a = tree(c.a), b = tree(c.b);
+        const bool textsEqual = a->GetSubLineKey(c.aParent) == b->GetSubLineKey(c.bParent);
+        EXPECT_EQ(textsEqual, c.same) << c.name;
+        EXPECT_EQ(a->HasSameSubLineKey(c.aParent, *b, c.bParent), c.same) << c.name;
+        EXPECT_EQ(b->HasSameSubLineKey(c.bParent, *a, c.aParent), c.same) << c.name;
+    }
 }
 
 TEST_F(LineItemTest, SitesApartOnlyUnderTheHeadersFlag) {

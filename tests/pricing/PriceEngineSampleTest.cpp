@@ -77,7 +77,7 @@ TEST_F(PriceEngineSample, EverySamplePartsUnitPrice) {
         {2097316, 39},
         {2098160, 1890}, {2098161, 2290}, {2098162, 2590}, {2098163, 2990}, {2098168, 25},
     };
-    ASSERT_EQ(m_store->m_parts.GetSize(), 48);
+    ASSERT_EQ(m_store->m_parts.GetSize(), 49);  // with the wizard model's KW-LIST, which no list prices
     for (const CPart* part : m_store->m_parts) {
         const auto it = prices.find(part->m_nPartId);
         const double expected = it == prices.end() ? 0 : it->second;

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog/Part.h"
@@ -194,6 +196,101 @@ TEST_F(QuoteLinesTest, APartSplitOverSeveralPricedLinesGivesEachShareInOrder) {
     m_design->BuildSiteLines(m_site, false);
     ASSERT_EQ(SiteLines().size(), 1u);
     EXPECT_EQ(SiteLines()[0]->m_fQuantity, 5);
+}
+
+// The quote's lines hold the priced parts themselves, kept alive by whichever
+// holder goes last: the built lines, the price lines or the quote's copies.
+TEST_F(QuoteLinesTest, QuoteLinesShareTheirPartsAndOutliveTheirSources) {
+    CTypedPtrArray<CLineItem>& built = Build([&](CTypedPtrArray<CLineItem>& out) {
+        CEquipment& owner = m_items.emplace_back();
+        auto* top = new CLineItem(Part(10, 1, &owner), m_site, 0);
+        top->m_subLines.Add(new CLineItem(Part(20, 2, &owner, LINEKIND_PLUGIN), m_site, 0));
+        out.Add(top);
+        out.Add(Built(11, 5));
+    });
+    CPart* whole = built[0]->m_sourceParts[0].m_pPart;
+    CPart* plugin = built[0]->m_subLines[0]->m_sourceParts[0].m_pPart;
+    CPart* split = built[1]->m_sourceParts[0].m_pPart;
+    Priced({whole}, 100);
+    Priced({plugin}, 30);
+    // The engine's own copy of part 11 for 3 of its 5 units, the design's part for the rest.
+    auto* copy = new CPart(*split);
+    copy->m_fLineQuantity = 3;
+    copy->m_bLineCopy = true;
+    copy->m_pLineCopyOf = split;
+    Priced({copy}, 10)->m_sourceParts[0].m_bOwned = true;
+    Priced({split}, 8);
+    m_design->BuildSiteLines(m_site, false);
+    std::vector<CLineItem*> lines = SiteLines();
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[0]->m_subLines.GetSize(), 1);
+    EXPECT_EQ(lines[0]->m_sourceParts[0].m_pPart, whole);
+    EXPECT_EQ(lines[0]->m_subLines[0]->m_sourceParts[0].m_pPart, plugin);
+    EXPECT_EQ(lines[1]->m_sourceParts[0].m_pPart, copy);
+    EXPECT_EQ(lines[2]->m_sourceParts[0].m_pPart, split);
+
+    // A copy of the site's lines, as the quote gathers them, shares the same parts.
+    std::unique_ptr<CLineItem> gathered(lines[0]->CopySharingParts());
+    ASSERT_EQ(gathered->m_subLines.GetSize(), 1);
+    EXPECT_EQ(gathered->m_sourceParts[0].m_pPart, whole);
+    EXPECT_EQ(gathered->m_subLines[0]->m_sourceParts[0].m_pPart, plugin);
+    EXPECT_EQ(gathered->GetSourceOwner(false), whole->m_pLineOwner);
+
+    // The sources go first; every holder left still reads its parts.
+    m_set->m_builtLines.RemoveAll();
+    m_design->m_priceLines.RemoveAll();
+    EXPECT_EQ(Utf8(lines[1]->m_sourceParts[0].m_pPart->m_strPartNumber), "KQ-11");
+    EXPECT_EQ(lines[1]->m_sourceParts[0].m_pPart->m_fLineQuantity, 3);
+    EXPECT_EQ(lines[2]->m_sourceParts[0].m_pPart->m_fLineQuantity, 5);
+    m_set->m_quoteLines.RemoveAll();
+    EXPECT_EQ(Utf8(gathered->m_sourceParts[0].m_pPart->m_strDescription), "Part 10");
+    EXPECT_EQ(gathered->m_subLines[0]->m_sourceParts[0].m_pPart->m_fLineQuantity, 2);
+    EXPECT_EQ(gathered->GetQuantity(true, true), 3);  // its own unit and the plug-in's two
+}
+
+// Each built line's quote lines are merged as soon as they are made; a site
+// rebuilt in order merges the whole list afterwards. Both give the same lines,
+// amounts and totals, to the last bit.
+TEST_F(QuoteLinesTest, LinesMergedAsTheyAreMadeEqualTheWholeListMerged) {
+    CTypedPtrArray<CLineItem>& built = Build([&](CTypedPtrArray<CLineItem>& out) {
+        for (int i = 0; i < 3; ++i) {
+            CEquipment& owner = m_items.emplace_back();
+            auto* top = new CLineItem(Part(10, 1, &owner), m_site, 0);
+            top->m_subLines.Add(new CLineItem(Part(20, i == 2 ? 3 : 2, &owner, LINEKIND_PLUGIN), m_site, 0));
+            out.Add(top);
+            out.Add(Built(11, i + 1));
+        }
+    });
+    for (CLineItem* line : built) {
+        Priced({line->m_sourceParts[0].m_pPart}, line->m_nPartId == 10 ? 100.1 : 7.3);
+        for (CLineItem* sub : line->m_subLines) Priced({sub->m_sourceParts[0].m_pPart}, 30.7);
+    }
+    std::function<std::string(const CLineItem&, int)> dump = [&](const CLineItem& line, int depth) {
+        std::string text = std::string(size_t(depth), ' ') + Utf8(line.m_strLineNumber) + " " +
+                           Utf8(line.m_strPartNumber) + " " + Utf8(line.m_strDescription) + " " +
+                           std::to_string(line.m_fQuantity) + " " + std::to_string(line.m_fExtPrice) + " " +
+                           std::to_string(line.m_sourceParts.size()) + "\n";
+        for (const CLineItem* sub : line.m_subLines) text += dump(*sub, depth + 1);
+        return text;
+    };
+    auto siteText = [&](uint32_t velkFlags) {
+        m_design->m_dwVelkTsFlag = velkFlags;
+        m_design->BuildSiteLines(m_site, true);
+        std::string text;
+        for (const CLineItem* line : SiteLines()) text += dump(*line, 0);
+        const CGroupDisplay& root = *m_design->GetDisplayGroupRoot();
+        return std::make_pair(text, std::vector<double>{root.m_fPriceTotal, root.m_fCostTotal, root.m_fDiscountTotal,
+                                                        root.m_fPriceReductionTotal});
+    };
+    for (const uint32_t flagComp : {0u, FLAGCOMP_ROLL_UP}) {
+        m_design->m_dwFlagComp = flagComp;
+        const auto atOnce = siteText(0);
+        const auto wholeList = siteText(0x1);
+        EXPECT_EQ(atOnce.first, wholeList.first) << flagComp;
+        EXPECT_EQ(atOnce.second, wholeList.second) << flagComp;
+        // The first two items' lines merge; the third's plug-in count keeps it apart.
+        EXPECT_EQ(SiteLines().size(), 3u) << atOnce.first;
+    }
 }
 
 TEST_F(QuoteLinesTest, ALinePricedFromAMissingItemShowsTheDependence) {

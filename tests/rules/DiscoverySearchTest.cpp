@@ -182,6 +182,18 @@ protected:
                                 DISCOVERY_OPEN, false, false, quantity);
     }
     int32_t Target(CEquipment* item, int32_t id) { return item->FindProperty(id)->m_nUseBitField; }
+    // A sub-part of the product with one rule (RULEID 1).
+    void AddSubPart(int32_t part, const wchar_t* condition, const wchar_t* effect) {
+        auto* subPart = new CProductSubPart;
+        subPart->m_nPartId = part;
+        auto* subRule = new CProductSubPartRule;
+        subRule->m_nRuleId = 1;
+        subRule->m_nPartId = part;
+        subRule->m_strCondition = condition;
+        subRule->m_strEffect = effect;
+        subPart->m_rules.Add(subRule);
+        m_product->m_subParts.Add(subPart);
+    }
 
     struct Applied {
         int32_t id;
@@ -372,6 +384,50 @@ TEST_F(DiscoverySearchTest, ARowNothingMakesIsLeftOverAndSurplusRowsAreAdded) {
     EXPECT_NE(FindDiscoveryItem(rows, kChassisPart, &surplus), nullptr);
 }
 
+// A property met with FLAGS2 0x400000 makes the last FLAGS2 0x200000 property
+// of the row keep the code it has after the trial as its target; a target
+// already given stays, and without the 0x400000 property nothing is kept.
+TEST_F(DiscoverySearchTest, ACodeKeeperKeepsItsCodeAsItsTarget) {
+    constexpr int32_t kKeeper = 50, kOther = 51;
+    AddSubPart(kRackKit, L"($PROP50$=1)$AND$($PROP51$=1)", L"1");
+    struct Case {
+        uint32_t keeperFlags, otherFlags;
+        int32_t keeperPart;  // an option of the row's part gives the keeper a preset target
+        int32_t target;
+    };
+    const Case cases[] = {
+        {0x200000, 0x400000, 0, 3},         // its code after the trial
+        {0x600000, 0, 0, 3},                // one property with both bits
+        {0x200000, 0, 0, 0},                // no 0x400000 property: nothing kept
+        {0x200000, 0x400000, kRackKit, 2},  // the preset target stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keeperFlags + c.otherFlags + uint32_t(c.keeperPart));
+        CEquipment* item = AddInstance();
+        for (const auto& [id, flags] : {std::pair{kKeeper, c.keeperFlags}, std::pair{kOther, c.otherFlags}}) {
+            auto* property = new CProperty;
+            property->m_nPropertyId = id;
+            property->m_nDataType = PROPTYPE_LIST;
+            property->m_dwFlags2 = flags;
+            for (int32_t code : {1, 2, 3}) {
+                auto* option = new CPropertyOption;
+                option->m_nOptionId = code;
+                option->m_strLabel = FormatString(L"Option %d", code);
+                if (id == kKeeper && code == 2) option->m_nPartId = c.keeperPart;
+                property->m_options.Add(option);
+            }
+            property->m_strCode = L"3";
+            item->m_properties.Add(property);
+        }
+        m_support.m_root.m_children.RemoveAll();
+        CTypedPtrArray<CDiscoveryItem>& rows = m_support.m_root.m_children;
+        Row(kRackKit, 1);
+        m_support.Search(item, nullptr, rows, 1, 1.0);
+        EXPECT_EQ(Target(item, kKeeper), c.target);
+        EXPECT_EQ(Target(item, kOther), 0);
+    }
+}
+
 TEST_F(DiscoverySearchTest, WithAProductGivenTheListMustCoverItWhole) {
     // The tree links the chassis part number to the product made here.
     auto* link = new CCatalogItem;
@@ -446,15 +502,7 @@ TEST_F(DiscoverySearchTest, PartSelectingRulesMatchTheWholeId) {
 TEST_F(DiscoverySearchTest, EveryLinkKindBringsItsProperties) {
     // The count 30 makes the part directly; the rules below link the others.
     m_product->FindProperty(kWideCount)->m_qwFilters = 0x4;
-    auto* subPart = new CProductSubPart;
-    subPart->m_nPartId = kCopper;
-    auto* subRule = new CProductSubPartRule;
-    subRule->m_nRuleId = 1;
-    subRule->m_nPartId = kCopper;
-    subRule->m_strCondition = L"$PROP40$=1";
-    subRule->m_strEffect = L"$PROP41$";
-    subPart->m_rules.Add(subRule);
-    m_product->m_subParts.Add(subPart);
+    AddSubPart(kCopper, L"$PROP40$=1", L"$PROP41$");
     for (const auto& [bits, base, condition] :
          {std::tuple{0x2000u, kCopper, L"$PROP42$=2"}, std::tuple{0u, kCopper, L"$PROP45$=1"},
           std::tuple{0x2000u, kOptic, L"$PROP45$=1"}}) {
@@ -486,6 +534,24 @@ TEST_F(DiscoverySearchTest, EveryLinkKindBringsItsProperties) {
     copper.m_nPartId = kCopper;
     m_support.CollectRelevantProperties(copper);
     EXPECT_EQ(copper.m_relevantProperties, (std::vector<int32_t>{kWideCount, 40, 41, 42, 43, 44}));
+}
+
+// The link kinds as a product file gives them (tests/data/discovery/, fetched
+// through file:// as the store fetches a product): a direct count and a list
+// option of the part, a sub-part rule, a FORWARD base part, a clause start, a
+// filter, a part-selecting rule; not a property the search leaves alone, a
+// FORWARD rule without its bit or of another part, a reference past a clause
+// start, an id that merely begins with the part's.
+TEST_F(DiscoverySearchTest, LinksReadFromAProductFileBringTheirProperties) {
+    constexpr int32_t kLinkProduct = 2098433;
+    UseRoot(testsupport::TestDataPath("discovery"), testsupport::TestDataPath(""));
+    CEquipment* item = Place(kLinkProduct, 1);
+    ASSERT_NE(item->m_pModel, nullptr);
+    m_support.m_pCurrent = m_support.m_pTop = item;
+    CDiscoveryItem copper;
+    copper.m_nPartId = kCopper;
+    m_support.CollectRelevantProperties(copper);
+    EXPECT_EQ(copper.m_relevantProperties, (std::vector<int32_t>{30, 39, 40, 41, 42, 43, 44, 46, 47}));
 }
 
 TEST_F(DiscoverySearchTest, ReferencesFiltersAndClauses) {

@@ -462,7 +462,7 @@ TEST_F(MetaTest, ButtonLayoutAndDrawing) {
     DestroyAllWindows();
     CWnd view;
     ASSERT_TRUE(view.CreateEx(0, AFX_WND_CLASS, L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 40, nullptr, nullptr));
-    CBitmap* slot = nullptr;
+    COwnedPtr<CBitmap> slot;
     {
         CClientDC target(&view);
         CMemoryDC dc(&target, &slot, 0xFFFFFF, &view);
@@ -482,7 +482,7 @@ TEST_F(MetaTest, ButtonLayoutAndDrawing) {
         DrawTextWithPropertyButtons(&dc, CRect(0, 0, 400, 16), L"Label", m_buttons, 0);
         EXPECT_EQ(m_buttons[0]->m_rect.left, (400 - (textWidth + 10 + 52)) / 2 + textWidth + 10);
     }
-    delete slot;
+    slot = nullptr;
     DestroyAllWindows();
 }
 

@@ -16,7 +16,7 @@ protected:
         PumpMessages();
     }
     void TearDown() override {
-        delete slot;
+        slot = nullptr;
         DestroyAllWindows();
     }
     CSize SlotSize() {
@@ -30,7 +30,7 @@ protected:
         EXPECT_TRUE(dc.IsBuffered());
     }
     CWnd view;
-    CBitmap* slot = nullptr;
+    COwnedPtr<CBitmap> slot;
 };
 
 }  // namespace
