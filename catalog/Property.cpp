@@ -247,9 +247,10 @@ void CProperty::SetOptionAsValue(const CPropertyOption& option) {
     // "%d" without the formatter: this runs for every stored list value.
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, option.m_nOptionId).ptr;
-    std::wstring& code = m_strCode.str();
-    code.clear();
-    for (const char* p = digits; p < end; ++p) code += wchar_t(*p);
+    m_strCode.Edit([&](std::wstring& code) {
+        code.clear();
+        for (const char* p = digits; p < end; ++p) code += wchar_t(*p);
+    });
 }
 
 void CProperty::EnableOption(int32_t id, bool clearExclusionOnly) {

@@ -600,7 +600,8 @@ void CFileXML::PutString(const char* name, CString& text, bool skipDefault) {
 void CFileXML::GetString(const char* name, CString& text) {
     const std::string_view bytes = TakeValue(name);
     // Decoded into the text's own room, so a text that has room takes no allocation.
-    if (!bytes.empty() && m_nCodePage == CP_UTF8 && !HasGuard(bytes) && DecodeWellFormedUtf8(bytes, text.str())) return;
+    if (!bytes.empty() && m_nCodePage == CP_UTF8 && !HasGuard(bytes) && text.Edit([&](std::wstring& room) { return DecodeWellFormedUtf8(bytes, room); }))
+        return;
     text = DecodeString(bytes);
 }
 

@@ -107,7 +107,7 @@ int FindUnquoted(const CString& text, const CString& part, int start) {
 }
 
 void ReplaceUnquoted(CString& buffer, const CString& oldText, const CString& newText) {
-    const std::wstring& s = buffer.str();
+    const std::wstring& s = std::as_const(buffer).str();
     const std::wstring& from = oldText.str();
     if (s.empty() || from.empty()) return;
     std::wstring out;

@@ -151,7 +151,7 @@ bool CConnection::ExchangeRoute(CFileXML& file) {
     if (file.ExchangeString("POINTS", m_strPoints)) {
         if (m_dwFlags & CONNFLAG_ROUTE) {
             m_route.clear();
-            const std::wstring& text = m_strPoints.str();
+            const std::wstring& text = std::as_const(m_strPoints).str();
             size_t start = 0;
             while (start < text.size()) {
                 size_t end = text.find(L'|', start);

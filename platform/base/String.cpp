@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/base/CodePage.h"
 
@@ -52,31 +53,109 @@ const wchar_t* OrEmpty(const wchar_t* s) { return s ? s : L""; }
 
 }  // namespace
 
-CString::CString(const char* utf8) {
-    if (utf8) m_s = Utf8ToWide(utf8);
+const std::wstring& CString::EmptyText() {
+    static const std::wstring empty;
+    return empty;
 }
 
-CString::CString(const std::string& utf8) : m_s(Utf8ToWide(utf8)) {}
+CString& CString::AssignText(const CString& s) {
+    if (m_p && s.m_p && s.m_p->lent && Unique(m_p)) {
+        m_p->s = s.Text();  // a lent text is copied anyway: into our own room
+        return *this;
+    }
+    Rep* old = m_p;
+    m_p = s.Share();
+    Release(old);
+    return *this;
+}
+
+CString& CString::operator=(CString&& s) noexcept {
+    if (this == &s) return *this;
+    if (m_p && m_p->lent) {
+        if (s.m_p && Unique(s.m_p)) m_p->s = std::move(s.m_p->s);
+        else m_p->s = s.Text();
+        s.Empty();
+        return *this;
+    }
+    Rep* old = m_p;
+    m_p = s.m_p;
+    s.m_p = nullptr;
+    Release(old);
+    return *this;
+}
+
+CString::CString(const char* utf8) {
+    if (utf8 && *utf8) Assign(Utf8ToWide(utf8));
+}
+
+CString::CString(const std::string& utf8) {
+    if (!utf8.empty()) Assign(Utf8ToWide(utf8));
+}
+
+void CString::Unshare() {
+    Rep* copy = new Rep(m_p->s);
+    Release(m_p);
+    m_p = copy;
+}
+
+void CString::AssignNew(std::wstring_view text) {
+    Rep* old = m_p;
+    m_p = text.empty() ? nullptr : new Rep(text);
+    Release(old);
+}
+
+void CString::Assign(std::wstring&& text) {
+    if (m_p && Unique(m_p)) {
+        if (m_p->lent) m_p->s.assign(text);  // keeps the lent room
+        else m_p->s = std::move(text);
+        return;
+    }
+    Rep* old = m_p;
+    m_p = text.empty() ? nullptr : new Rep(std::move(text));
+    Release(old);
+}
+
+CString CString::Join(std::wstring_view a, std::wstring_view b) {
+    CString r;
+    if (a.empty() && b.empty()) return r;
+    std::wstring s;
+    s.reserve(a.size() + b.size());
+    s.append(a).append(b);
+    r.m_p = new Rep(std::move(s));
+    return r;
+}
+
+CString& CString::AppendText(const CString& s) {
+    if (s.IsEmpty()) return *this;
+    if (IsEmpty() && !(m_p && m_p->lent)) return *this = s;  // nothing to keep: share
+    if (&s == this) {
+        Own().append(std::wstring(s.Text()));
+        return *this;
+    }
+    Own() += s.Text();
+    return *this;
+}
 
 wchar_t CString::GetAt(int i) const {
     if (i < 0 || i >= GetLength()) throw std::out_of_range("CString::GetAt: index " + std::to_string(i) + " out of range");
-    return m_s[size_t(i)];
+    return m_p->s[size_t(i)];
 }
 
 void CString::SetAt(int i, wchar_t ch) {
     if (i < 0 || i >= GetLength()) throw std::out_of_range("CString::SetAt: index " + std::to_string(i) + " out of range");
-    m_s[size_t(i)] = ch;
+    Own()[size_t(i)] = ch;
 }
 
-std::string CString::ToUtf8() const { return WideToUtf8(m_s); }
+std::string CString::ToUtf8() const { return WideToUtf8(Text()); }
 
 CString CString::FromUtf8(std::string_view bytes) { return CString(Utf8ToWide(bytes)); }
 
 int CString::CompareNoCase(const wchar_t* s) const {
     s = OrEmpty(s);
+    const std::wstring& m = Text();
     for (size_t i = 0;; ++i) {
         // s is read only up to its NUL: the loop ends there at the latest.
-        wchar_t a = i < m_s.size() ? ToLower(m_s[i]) : 0;
+        wchar_t a = i < m.size() ? ToLower(m[i]) : 0;
         wchar_t b = ToLower(s[i]);
         if (a != b) return a < b ? -1 : 1;
         if (a == 0) return 0;
@@ -91,34 +170,35 @@ CString CString::Mid(int first, int count) const {
     if (count < 0) count = 0;
     if (first >= len) return CString();
     if (count > len - first) count = len - first;
-    return CString(m_s.substr(size_t(first), size_t(count)));
+    if (first == 0 && count == len) return *this;
+    return CString(std::wstring_view(Text()).substr(size_t(first), size_t(count)));
 }
 
-CString CString::Left(int count) const {
-    if (count < 0) count = 0;
-    return CString(m_s.substr(0, size_t(std::min(count, GetLength()))));
-}
+CString CString::Left(int count) const { return Mid(0, count); }
 
 CString CString::Right(int count) const {
     if (count < 0) count = 0;
     const int len = GetLength();
     if (count > len) count = len;
-    return CString(m_s.substr(size_t(len - count)));
+    return Mid(len - count, count);
 }
 
 CString CString::SpanIncluding(const wchar_t* set) const {
+    const std::wstring& m = Text();
     size_t n = 0;
-    while (n < m_s.size() && InSet(set, m_s[n])) ++n;
-    return CString(m_s.substr(0, n));
+    while (n < m.size() && InSet(set, m[n])) ++n;
+    return Left(int(n));
 }
 
 CString CString::SpanExcluding(const wchar_t* set) const {
+    const std::wstring& m = Text();
     size_t n = 0;
-    while (n < m_s.size() && !InSet(set, m_s[n])) ++n;
-    return CString(m_s.substr(0, n));
+    while (n < m.size() && !InSet(set, m[n])) ++n;
+    return Left(int(n));
 }
 
 CString CString::Tokenize(const wchar_t* tokens, int& start) const {
+    const std::wstring& m = Text();
     const int len = GetLength();
     if (start < 0 || start >= len) {
         start = -1;
@@ -127,50 +207,57 @@ CString CString::Tokenize(const wchar_t* tokens, int& start) const {
     if (!tokens || !*tokens) {
         // The framework hands back the rest without moving on; moving to the
         // end keeps a caller's loop from running for ever.
-        CString rest(m_s.substr(size_t(start)));
+        CString rest = Mid(start);
         start = len;
         return rest;
     }
     int from = start;
-    while (from < len && InSet(tokens, m_s[size_t(from)])) ++from;
+    while (from < len && InSet(tokens, m[size_t(from)])) ++from;
     if (from >= len) {
         start = -1;
         return CString();
     }
     int until = from;
-    while (until < len && !InSet(tokens, m_s[size_t(until)])) ++until;
+    while (until < len && !InSet(tokens, m[size_t(until)])) ++until;
     start = until + 1;
-    return CString(m_s.substr(size_t(from), size_t(until - from)));
+    return Mid(from, until - from);
 }
 
 int CString::Find(wchar_t ch, int start) const {
     if (start < 0 || start >= GetLength()) return -1;
-    size_t pos = m_s.find(ch, size_t(start));
+    size_t pos = m_p->s.find(ch, size_t(start));
     return pos == std::wstring::npos ? -1 : int(pos);
 }
 
 int CString::Find(const wchar_t* sub, int start) const {
     if (!sub || start < 0 || start > GetLength()) return -1;
-    size_t pos = m_s.find(sub, size_t(start));
+    size_t pos = Text().find(sub, size_t(start));
     return pos == std::wstring::npos ? -1 : int(pos);
 }
 
 int CString::ReverseFind(wchar_t ch) const {
-    size_t pos = m_s.rfind(ch);
+    size_t pos = Text().rfind(ch);
     return pos == std::wstring::npos ? -1 : int(pos);
 }
 
 int CString::FindOneOf(const wchar_t* set) const {
-    for (size_t i = 0; i < m_s.size(); ++i)
-        if (InSet(set, m_s[i])) return int(i);
+    const std::wstring& m = Text();
+    for (size_t i = 0; i < m.size(); ++i)
+        if (InSet(set, m[i])) return int(i);
     return -1;
 }
 
+// Editing members look before they write, so a shared text that the edit
+// leaves as it is stays shared.
+
 int CString::Replace(wchar_t from, wchar_t to) {
     if (from == to) return 0;
+    const size_t first = Text().find(from);
+    if (first == std::wstring::npos) return 0;
     int n = 0;
-    for (wchar_t& c : m_s)
-        if (c == from) { c = to; ++n; }
+    std::wstring& m = Own();
+    for (size_t i = first; i < m.size(); ++i)
+        if (m[i] == from) { m[i] = to; ++n; }
     return n;
 }
 
@@ -178,39 +265,42 @@ int CString::Replace(const wchar_t* from, const wchar_t* to) {
     if (!from || !*from) return 0;
     const std::wstring_view f(from);
     const std::wstring_view t(OrEmpty(to));
-    size_t pos = m_s.find(f);
+    const std::wstring& m = Text();
+    size_t pos = m.find(f);
     if (pos == std::wstring::npos) return 0;
     std::wstring out;
-    out.reserve(m_s.size());
+    out.reserve(m.size());
     size_t last = 0;
     int n = 0;
     while (pos != std::wstring::npos) {
-        out.append(m_s, last, pos - last);
+        out.append(m, last, pos - last);
         out.append(t);
         last = pos + f.size();
         ++n;
-        pos = m_s.find(f, last);
+        pos = m.find(f, last);
     }
-    out.append(m_s, last, std::wstring::npos);
-    m_s.swap(out);
+    out.append(m, last, std::wstring::npos);
+    Assign(std::move(out));
     return n;
 }
 
 int CString::Remove(wchar_t ch) {
-    const size_t before = m_s.size();
-    m_s.erase(std::remove(m_s.begin(), m_s.end(), ch), m_s.end());
-    return int(before - m_s.size());
+    if (Text().find(ch) == std::wstring::npos) return 0;
+    std::wstring& m = Own();
+    const size_t before = m.size();
+    m.erase(std::remove(m.begin(), m.end(), ch), m.end());
+    return int(before - m.size());
 }
 
 int CString::Insert(int index, wchar_t ch) {
     index = std::clamp(index, 0, GetLength());
-    m_s.insert(size_t(index), 1, ch);
+    Own().insert(size_t(index), 1, ch);
     return GetLength();
 }
 
 int CString::Insert(int index, const wchar_t* s) {
     index = std::clamp(index, 0, GetLength());
-    m_s.insert(size_t(index), OrEmpty(s));
+    if (s && *s) Own().insert(size_t(index), s);
     return GetLength();
 }
 
@@ -218,25 +308,42 @@ int CString::Delete(int index, int count) {
     const int len = GetLength();
     if (index < 0) index = 0;
     if (count < 0) count = 0;
-    if (index < len) {
+    if (index < len && count > 0) {
         if (count > len - index) count = len - index;
-        m_s.erase(size_t(index), size_t(count));
+        Own().erase(size_t(index), size_t(count));
     }
     return GetLength();
 }
 
+namespace {
+
+template <class Map>
+void MapCase(CString& text, std::wstring& (*own)(CString&), Map map) {
+    const std::wstring& m = std::as_const(text).str();
+    size_t i = 0;
+    while (i < m.size() && map(m[i]) == m[i]) ++i;
+    if (i == m.size()) return;
+    std::wstring& w = own(text);
+    for (; i < w.size(); ++i) w[i] = map(w[i]);
+}
+
+}  // namespace
+
 CString& CString::MakeUpper() {
-    for (wchar_t& c : m_s) c = ToUpper(c);
+    MapCase(*this, [](CString& s) -> std::wstring& { return s.Own(); }, ToUpper);
     return *this;
 }
 
 CString& CString::MakeLower() {
-    for (wchar_t& c : m_s) c = ToLower(c);
+    MapCase(*this, [](CString& s) -> std::wstring& { return s.Own(); }, ToLower);
     return *this;
 }
 
 CString& CString::MakeReverse() {
-    std::reverse(m_s.begin(), m_s.end());
+    if (GetLength() > 1) {
+        std::wstring& m = Own();
+        std::reverse(m.begin(), m.end());
+    }
     return *this;
 }
 
@@ -244,62 +351,77 @@ CString& CString::Trim() { return TrimRight().TrimLeft(); }
 CString& CString::Trim(wchar_t ch) { return TrimRight(ch).TrimLeft(ch); }
 CString& CString::Trim(const wchar_t* set) { return TrimRight(set).TrimLeft(set); }
 
-CString& CString::TrimLeft() {
+namespace {
+
+// How many characters drop(c) takes from the start, and how many it leaves from the end.
+template <class Pred>
+size_t LeadCount(const std::wstring& m, Pred drop) {
     size_t n = 0;
-    while (n < m_s.size() && IsSpace(m_s[n])) ++n;
-    m_s.erase(0, n);
+    while (n < m.size() && drop(m[n])) ++n;
+    return n;
+}
+
+template <class Pred>
+size_t KeptLength(const std::wstring& m, Pred drop) {
+    size_t n = m.size();
+    while (n > 0 && drop(m[n - 1])) --n;
+    return n;
+}
+
+}  // namespace
+
+CString& CString::TrimLeft() {
+    if (size_t n = LeadCount(Text(), IsSpace)) Own().erase(0, n);
     return *this;
 }
 
 CString& CString::TrimLeft(wchar_t ch) {
-    size_t n = 0;
-    while (n < m_s.size() && m_s[n] == ch) ++n;
-    m_s.erase(0, n);
+    if (size_t n = LeadCount(Text(), [ch](wchar_t c) { return c == ch; })) Own().erase(0, n);
     return *this;
 }
 
 CString& CString::TrimLeft(const wchar_t* set) {
-    size_t n = 0;
-    while (n < m_s.size() && InSet(set, m_s[n])) ++n;
-    m_s.erase(0, n);
+    if (size_t n = LeadCount(Text(), [set](wchar_t c) { return InSet(set, c); })) Own().erase(0, n);
     return *this;
 }
 
 CString& CString::TrimRight() {
-    size_t n = m_s.size();
-    while (n > 0 && IsSpace(m_s[n - 1])) --n;
-    m_s.resize(n);
+    const size_t n = KeptLength(Text(), IsSpace);
+    if (n != size_t(GetLength())) Own().resize(n);
     return *this;
 }
 
 CString& CString::TrimRight(wchar_t ch) {
-    size_t n = m_s.size();
-    while (n > 0 && m_s[n - 1] == ch) --n;
-    m_s.resize(n);
+    const size_t n = KeptLength(Text(), [ch](wchar_t c) { return c == ch; });
+    if (n != size_t(GetLength())) Own().resize(n);
     return *this;
 }
 
 CString& CString::TrimRight(const wchar_t* set) {
-    size_t n = m_s.size();
-    while (n > 0 && InSet(set, m_s[n - 1])) --n;
-    m_s.resize(n);
+    const size_t n = KeptLength(Text(), [set](wchar_t c) { return InSet(set, c); });
+    if (n != size_t(GetLength())) Own().resize(n);
     return *this;
 }
 
 wchar_t* CString::GetBuffer(int minLength) {
-    if (minLength > GetLength()) m_s.resize(size_t(minLength), L'\0');
-    return m_s.data();
+    std::wstring& m = str();  // lends the block
+    if (minLength > int(m.size())) m.resize(size_t(minLength), L'\0');
+    return m.data();
 }
 
 wchar_t* CString::GetBufferSetLength(int length) {
-    m_s.resize(size_t(length < 0 ? 0 : length), L'\0');
-    return m_s.data();
+    std::wstring& m = str();
+    m.resize(size_t(length < 0 ? 0 : length), L'\0');
+    return m.data();
 }
 
 void CString::ReleaseBuffer(int newLength) {
+    if (!m_p) return;
+    std::wstring& m = Own();
     if (newLength < 0)
-        newLength = int(std::wcslen(m_s.c_str()));
-    else if (newLength > GetLength())
-        newLength = GetLength();
-    m_s.resize(size_t(newLength));
+        newLength = int(std::wcslen(m.c_str()));
+    else if (newLength > int(m.size()))
+        newLength = int(m.size());
+    m.resize(size_t(newLength));
+    m_p->lent = false;
 }

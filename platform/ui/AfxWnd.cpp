@@ -806,7 +806,7 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value) {
 static bool ParseInteger(const CString& raw, bool allowSign, int64_t lo, int64_t hi, int64_t& out) {
     CString text(raw);
     text.Trim();
-    const std::wstring s = text.str();
+    const std::wstring s = std::as_const(text).str();
     size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == L'-' || s[i] == L'+') && allowSign) negative = s[i++] == L'-';

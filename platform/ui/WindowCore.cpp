@@ -1464,7 +1464,7 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
     GetWindowText(item, buffer.data(), int(buffer.size()));
     CString text(buffer.data());
     text.Trim();
-    const std::wstring s = text.str();
+    const std::wstring s = std::as_const(text).str();
     if (s.empty()) return 0;
     size_t i = 0;
     bool negative = false;

@@ -3,8 +3,11 @@
 #include <cwchar>
 #include <ostream>
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/base/String.h"
@@ -206,6 +209,252 @@ TEST(CString, OperatorsAndHash) {
     EXPECT_EQ(set.count(CString(L"two")), 1u);
     a.Empty();
     EXPECT_TRUE(a.IsEmpty());
+}
+
+// Every member that writes, each applied to a text of the same start.
+const struct Edit {
+    const char* name;
+    std::function<void(CString&)> apply;
+} kEdits[] = {
+    {"operator=(CString)", [](CString& s) { const CString other(L"other"); s = other; }},
+    {"operator=(CString&&)", [](CString& s) { s = CString(L"moved in"); }},
+    {"operator=(wchar_t*)", [](CString& s) { s = L"literal"; }},
+    {"operator=(wstring)", [](CString& s) { s = std::wstring(L"wide"); }},
+    {"operator=(wchar_t)", [](CString& s) { s = L'c'; }},
+    {"operator=(char*)", [](CString& s) { s = "narrow"; }},
+    {"Empty", [](CString& s) { s.Empty(); }},
+    {"SetAt", [](CString& s) { s.SetAt(2, L'#'); }},
+    {"operator+=(CString)", [](CString& s) { s += CString(L"!"); }},
+    {"operator+=(wchar_t*)", [](CString& s) { s += L"!"; }},
+    {"operator+=(wchar_t)", [](CString& s) { s += L'!'; }},
+    {"operator+=(char*)", [](CString& s) { s += "!"; }},
+    {"Append", [](CString& s) { s.Append(L"xyz"); }},
+    {"Append(n)", [](CString& s) { s.Append(L"xyz", 2); }},
+    {"AppendChar", [](CString& s) { s.AppendChar(L'x'); }},
+    {"Replace(ch)", [](CString& s) { s.Replace(L'l', L'L'); }},
+    {"Replace(text)", [](CString& s) { s.Replace(L"ll", L"_"); }},
+    {"Remove", [](CString& s) { s.Remove(L'l'); }},
+    {"Insert(ch)", [](CString& s) { s.Insert(1, L'^'); }},
+    {"Insert(text)", [](CString& s) { s.Insert(1, L"^^"); }},
+    {"Delete", [](CString& s) { s.Delete(1, 2); }},
+    {"MakeUpper", [](CString& s) { s.MakeUpper(); }},
+    {"MakeLower", [](CString& s) { s.MakeLower(); }},
+    {"MakeReverse", [](CString& s) { s.MakeReverse(); }},
+    {"Trim", [](CString& s) { s.Trim(); }},
+    {"Trim(ch)", [](CString& s) { s.Trim(L' '); }},
+    {"Trim(set)", [](CString& s) { s.Trim(L" !"); }},
+    {"TrimLeft", [](CString& s) { s.TrimLeft(); }},
+    {"TrimLeft(ch)", [](CString& s) { s.TrimLeft(L' '); }},
+    {"TrimLeft(set)", [](CString& s) { s.TrimLeft(L" H"); }},
+    {"TrimRight", [](CString& s) { s.TrimRight(); }},
+    {"TrimRight(ch)", [](CString& s) { s.TrimRight(L' '); }},
+    {"TrimRight(set)", [](CString& s) { s.TrimRight(L" !"); }},
+    {"Format", [](CString& s) { s.Format(L"%d-%s", 7, L"x"); }},
+    {"AppendFormat", [](CString& s) { s.AppendFormat(L"%d", 7); }},
+    {"str()", [](CString& s) { s.str() += L'~'; }},
+    {"Edit", [](CString& s) { s.Edit([](std::wstring& w) { w[0] = L'*'; }); }},
+    {"GetBuffer", [](CString& s) { s.GetBuffer(20)[0] = L'*'; s.ReleaseBuffer(); }},
+    {"GetBufferSetLength", [](CString& s) { s.GetBufferSetLength(3)[1] = L'*'; s.ReleaseBuffer(); }},
+    {"ReleaseBuffer(n)", [](CString& s) { s.GetBuffer(); s.ReleaseBuffer(4); }},
+};
+
+const wchar_t* const kStart = L" Hello, all! ";
+
+TEST(CStringSharing, ACopySharesUntilEitherSideWrites) {
+    for (const Edit& e : kEdits) {
+        SCOPED_TRACE(e.name);
+        CString want(kStart);  // the edit on a text nobody shares
+        e.apply(want);
+        ASSERT_NE(want, kStart);
+
+        for (bool writeTheCopy : {true, false}) {
+            CString original(kStart);
+            CString copy(original);
+            EXPECT_TRUE(copy.SharesBufferWith(original));
+            CString& written = writeTheCopy ? copy : original;
+            const CString& other = writeTheCopy ? original : copy;
+            const wchar_t* before = other.GetString();
+            e.apply(written);
+            EXPECT_EQ(written, want);
+            EXPECT_EQ(other, kStart);
+            EXPECT_EQ(other.GetString(), before);  // the untouched side keeps its characters
+            EXPECT_FALSE(written.SharesBufferWith(other));
+        }
+    }
+}
+
+TEST(CStringSharing, CopiesByAssignmentShareAndEditsThatChangeNothingKeepSharing) {
+    CString a(L"text");
+    CString b(L"something else");
+    b = a;
+    EXPECT_TRUE(b.SharesBufferWith(a));
+    CString c = a + L"";
+    EXPECT_EQ(c, L"text");
+    // Nothing to change: still one block.
+    b.Trim();
+    b.Replace(L'z', L'y');
+    b.Replace(L"zz", L"y");
+    b.Remove(L'z');
+    b.MakeLower();
+    b.Delete(9, 1);
+    b += L"";
+    EXPECT_TRUE(b.SharesBufferWith(a));
+    EXPECT_TRUE(a.Left(99).SharesBufferWith(a));
+    EXPECT_TRUE(a.Mid(0).SharesBufferWith(a));
+    EXPECT_EQ(a.Mid(1), L"ext");
+    // Appending to an empty text takes the appended block.
+    CString d;
+    d += a;
+    EXPECT_TRUE(d.SharesBufferWith(a));
+    d += a;
+    EXPECT_EQ(d, L"texttext");
+    EXPECT_EQ(a, L"text");
+}
+
+TEST(CStringSharing, ALentReferenceOrBufferIsNotSharedByLaterCopies) {
+    {
+        CString s(L"abc");
+        std::wstring& r = s.str();
+        CString copy(s);
+        CString assigned;
+        assigned = s;
+        EXPECT_FALSE(copy.SharesBufferWith(s));
+        EXPECT_FALSE(assigned.SharesBufferWith(s));
+        r += L"d";  // written through the reference later
+        EXPECT_EQ(s, L"abcd");
+        EXPECT_EQ(copy, L"abc");
+        EXPECT_EQ(assigned, L"abc");
+        // Writes to the text itself still reach the reference's holder.
+        s = CString(L"shared elsewhere");
+        EXPECT_EQ(r, L"shared elsewhere");
+        CString moved(L"moved");
+        s = std::move(moved);
+        EXPECT_EQ(r, L"moved");
+        s += L"!";
+        EXPECT_EQ(r, L"moved!");
+        s.Empty();
+        EXPECT_EQ(r, L"");
+    }
+    {
+        CString s(L"hello");
+        const CString before(s);
+        wchar_t* p = s.GetBuffer(8);
+        EXPECT_FALSE(before.SharesBufferWith(s));
+        CString copy(s);
+        EXPECT_FALSE(copy.SharesBufferWith(s));
+        p[0] = L'j';
+        EXPECT_STREQ(copy.GetString(), L"hello");  // the copy holds the buffer's room too
+        EXPECT_EQ(before, L"hello");
+        s.ReleaseBuffer();
+        EXPECT_EQ(s, L"jello");
+        CString after(s);  // released: shared again
+        EXPECT_TRUE(after.SharesBufferWith(s));
+    }
+    {
+        CString s(L"xy");
+        wchar_t* p = s.GetBufferSetLength(2);
+        CString copy(s);
+        p[1] = L'z';
+        EXPECT_EQ(copy, L"xy");
+        EXPECT_EQ(s.str(), L"xz");
+    }
+    // A text given its value by the const reference stays shareable.
+    const CString c(L"const");
+    const std::wstring& r = c.str();
+    EXPECT_TRUE(CString(c).SharesBufferWith(c));
+    EXPECT_EQ(r, L"const");
+}
+
+TEST(CStringSharing, CopiesAcrossThreadsCountTheirHolders) {
+    const CString source(std::wstring(100, L'q'));
+    constexpr int kThreads = 4;
+    constexpr int kCopies = 2000;
+    std::vector<std::vector<CString>> kept(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&source, &kept, t] {
+            std::vector<CString>& mine = kept[size_t(t)];
+            for (int i = 0; i < kCopies; ++i) {
+                CString copy(source);
+                if (i % 3 == 0) copy += wchar_t(L'0' + t);  // unshares this one
+                if (i % 2 == 0) mine.push_back(std::move(copy));
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (const CString& s : kept[size_t(t)]) {
+            if (s.GetLength() == 101) {
+                EXPECT_EQ(s.GetAt(100), wchar_t(L'0' + t));
+            } else {
+                EXPECT_TRUE(s.SharesBufferWith(source));
+            }
+        }
+    }
+    kept.clear();  // every holder gone but the source: its block must still be whole
+    EXPECT_EQ(source, std::wstring(100, L'q'));
+    CString last(source);
+    EXPECT_TRUE(last.SharesBufferWith(source));
+}
+
+TEST(CStringSharing, EmptyTextsHoldNoBlock) {
+    CString a;
+    const CString empties[] = {CString(), CString(L""), CString(std::wstring()), CString(""),
+                               CString(L"abc", 0), CString(L'x', 0), CString(static_cast<const wchar_t*>(nullptr)),
+                               CString(L"abc").Mid(5), CString(L"abc").Left(0), CString() + CString()};
+    for (size_t i = 0; i < std::size(empties); ++i) {
+        const CString& e = empties[i];
+        CString copy(e);
+        EXPECT_FALSE(copy.SharesBufferWith(e)) << "case " << i;  // a block would be shared
+        EXPECT_TRUE(e.IsEmpty()) << "case " << i;
+        EXPECT_EQ(e.GetString()[0], L'\0') << "case " << i;
+        EXPECT_EQ(e.str(), L"") << "case " << i;
+        EXPECT_EQ(e.GetLength(), 0) << "case " << i;
+    }
+    // An emptied copy lets go of the shared block; its source keeps it.
+    CString s(L"abc");
+    CString t(s);
+    t.Empty();
+    EXPECT_TRUE(t.IsEmpty());
+    EXPECT_EQ(s, L"abc");
+    a.Empty();
+    a += L"";
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a, CString());
+}
+
+TEST(CStringSharing, MovesStealTheBlockAndSelfAssignmentKeepsTheText) {
+    CString a(L"payload");
+    const CString witness(a);
+    CString b(std::move(a));
+    EXPECT_TRUE(b.SharesBufferWith(witness));
+    EXPECT_TRUE(a.IsEmpty());  // moved-from texts are empty
+    CString c;
+    c = std::move(b);
+    EXPECT_TRUE(c.SharesBufferWith(witness));
+    EXPECT_TRUE(b.IsEmpty());
+    a = L"reused";
+    EXPECT_EQ(a, L"reused");
+
+    CString& alias = c;
+    c = alias;
+    EXPECT_EQ(c, L"payload");
+    c = std::move(alias);
+    EXPECT_EQ(c, L"payload");
+    c += alias;
+    EXPECT_EQ(c, L"payloadpayload");
+    EXPECT_EQ(witness, L"payload");
+    // Characters of the text's own block, shared or not.
+    CString d(witness);
+    d = d.GetString() + 3;
+    EXPECT_EQ(d, L"load");
+    d = d.GetString() + 1;
+    EXPECT_EQ(d, L"oad");
+    d += d.GetString();
+    EXPECT_EQ(d, L"oadoad");
+    d.Insert(0, d.GetString() + 3);
+    EXPECT_EQ(d, L"oadoadoad");
+    EXPECT_EQ(witness, L"payload");
 }
 
 }  // namespace
