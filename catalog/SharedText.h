@@ -1,11 +1,12 @@
 #pragma once
 // A text of a catalog record that the records copied from it share until one
-// of them is given a text of its own. Copying one is a reference count; any
-// change replaces the shared text by an own one and leaves every other holder
-// as it was, so each behaves as if it held a copy. A reference taken from one
-// is good until that holder's text next changes.
+// of them is given a text of its own. The framework's string already shares
+// its buffer between copies; this type keeps the record's field to the writes
+// that give the holder its own text (assignment, +=, Empty), so no caller can
+// lend the shared buffer out through a mutable reference, and each holder
+// behaves as if it held a copy. A reference taken from one is good until that
+// holder's text next changes.
 
-#include <memory>
 #include <utility>
 
 #include "platform/base/String.h"
@@ -18,23 +19,14 @@ public:
     CSharedText& operator=(const CSharedText&) = default;
     CSharedText& operator=(CSharedText&&) noexcept = default;
 
-    CSharedText& operator=(const CString& text) {
-        if (m_text && m_text.use_count() == 1) {
-            *m_text = text;  // an own text stays the same object, as a plain text would
-        } else if (text.IsEmpty()) {
-            m_text.reset();
-        } else {
-            m_text = std::make_shared<CString>(text);
-        }
-        return *this;
-    }
+    CSharedText& operator=(const CString& text) { m_text = text; return *this; }
     CSharedText& operator=(CString&& text) { return Set(std::move(text)); }
     CSharedText& operator=(const wchar_t* text) { return Set(CString(text)); }
 
-    const CString& Get() const { return m_text ? *m_text : EmptyText(); }
+    const CString& Get() const { return m_text; }
     operator const CString&() const { return Get(); }
 
-    bool IsSharedWith(const CSharedText& other) const { return m_text && m_text == other.m_text; }
+    bool IsSharedWith(const CSharedText& other) const { return m_text.SharesBufferWith(other.m_text); }
 
     // The reading side of the framework's string.
     int GetLength() const { return Get().GetLength(); }
@@ -59,10 +51,10 @@ public:
     int FindOneOf(const wchar_t* set) const { return Get().FindOneOf(set); }
 
     // Changes: an own text from here on.
-    void Empty() { Set(CString()); }
-    CSharedText& operator+=(const CString& s) { return Set(Get() + s); }
-    CSharedText& operator+=(const wchar_t* s) { return Set(Get() + s); }
-    CSharedText& operator+=(wchar_t ch) { return Set(Get() + ch); }
+    void Empty() { m_text.Empty(); }
+    CSharedText& operator+=(const CString& s) { m_text += s; return *this; }
+    CSharedText& operator+=(const wchar_t* s) { m_text += s; return *this; }
+    CSharedText& operator+=(wchar_t ch) { m_text += ch; return *this; }
 
     friend bool operator==(const CSharedText& a, const CSharedText& b) { return a.Get() == b.Get(); }
     friend bool operator==(const CSharedText& a, const CString& b) { return a.Get() == b; }
@@ -87,19 +79,9 @@ public:
 
 private:
     CSharedText& Set(CString&& text) {
-        // A shared text is let go; an empty one is held by nobody.
-        if (m_text && m_text.use_count() == 1)
-            *m_text = std::move(text);
-        else if (text.IsEmpty())
-            m_text.reset();
-        else
-            m_text = std::make_shared<CString>(std::move(text));
+        m_text = std::move(text);
         return *this;
     }
-    static const CString& EmptyText() {
-        static const CString kEmpty;
-        return kEmpty;
-    }
 
-    std::shared_ptr<CString> m_text;
+    CString m_text;
 };
