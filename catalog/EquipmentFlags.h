@@ -52,10 +52,3 @@ constexpr uint32_t EQUIPFLAG2_RULE_CHILD = 0x20;
 constexpr uint32_t EQUIPFLAG2_GATHER_SLOT_PORTS = 0x40;
 constexpr uint32_t EQUIPFLAG2_NOT_COUNTED = 0x80;  // $COUNT( passes the item over
 constexpr uint32_t EQUIPFLAG2_REORDER_PROPERTIES = 0x100;  // a conditional rule moved properties: reorder them
-
-// Old names, for code written before the renames; to go once the branches of
-// this round are merged.
-constexpr uint32_t EQUIPFLAG_CHILD_1 = EQUIPFLAG_NO_OWN_LINE;
-constexpr uint32_t EQUIPFLAG_CHILD_2 = EQUIPFLAG_PRICE_INCLUDED;
-constexpr uint32_t EQUIPFLAG_CHILD_4 = EQUIPFLAG_COST_INCLUDED;
-constexpr uint32_t EQUIPFLAG_RULE_10000 = EQUIPFLAG_NOT_ALL_VIEWS;

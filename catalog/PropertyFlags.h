@@ -82,10 +82,3 @@ constexpr uint32_t OPTFLAG_PART_ON_TOOLTIP = 0x40000;
 // As PROPFLAG2_LOGS_PART_CHANGE, for a rule's change of the option's PARTID
 constexpr uint32_t OPTFLAG_LOGS_PART_CHANGE = 0x80000;
 constexpr uint32_t OPTFLAG_FROM_CATALOG_MASK = OPTFLAG_PART_LABEL | OPTFLAG_PART_PRICE | OPTFLAG_PART_ON_TOOLTIP;
-
-// Old names, for code written before the renames; to go once the branches of
-// this round are merged.
-constexpr uint32_t PROPFLAG_GRID_40 = PROPFLAG_LABEL_LINE;
-constexpr uint32_t PROPFLAG_GRID_8000 = PROPFLAG_SIDE_DESCRIPTION;
-constexpr uint32_t PROPFLAG_GRID_100000 = PROPFLAG_OPTION_BUTTONS;
-constexpr uint32_t PROPFLAG_GRID_200000 = PROPFLAG_DROP_DOWN_LIST;

@@ -257,7 +257,7 @@ TEST_F(UserItemTest, FixedPropertiesGiveLabelsSizesPartImageAndPorts) {
     for (int id : {20, 21, 22}) EXPECT_EQ(U(item->GetPropertyText(id, false)), "") << id;
     EXPECT_EQ(item->m_dwImageFlags, 0x200u);
     EXPECT_EQ(U(item->GetPropertyText(53, true)), "2");
-    EXPECT_TRUE(item->m_dwEquipFlags & EQUIPFLAG_RULE_10000);  // property 7 is not "All Views"
+    EXPECT_TRUE(item->m_dwEquipFlags & EQUIPFLAG_NOT_ALL_VIEWS);  // property 7 is not "All Views"
 
     // Ports in SEQUENCE order, numbered in their group, labelled by property TYPEID + 8.
     EXPECT_EQ(PortIds(item), (std::vector<int32_t>{1, 101, 102, 2, 201}));
