@@ -45,11 +45,6 @@ constexpr uint32_t FWDFLAG_ANY_SIGNAL = 0x400000;
 constexpr uint32_t FWDBIT_SLOT_PLUGINS = 0x1000;
 constexpr uint32_t FWDBIT_CHILD_OBJECTS = 0x10000;
 
-// Port FLAGS the rules write.
-constexpr uint32_t PORTFLAG_RULE_CHANGED = 0x10;
-constexpr uint32_t PORTFLAG_DESC_40 = 0x40;
-constexpr uint32_t PORTFLAG_CONNECTOR_CHANGED = 0x1010;
-
 // Option FLAGS of the option plug-ins.
 constexpr uint32_t OPTIONFLAG_PLACES_PLUGIN = 0x100;
 
@@ -117,7 +112,7 @@ bool CableLength(RuleRun& run) {
     ForEachApplicablePort(run, [&](CPort& port) {
         if (IsEqual(port.m_fCableLength, run.rule.m_fIncLen)) return;
         port.m_fCableLength = run.rule.m_fIncLen;
-        port.m_dwFlags |= PORTFLAG_RULE_CHANGED;
+        port.m_dwFlags |= PORTFLAG_FROM_MODEL;
     });
     return true;
 }
@@ -127,7 +122,7 @@ bool Connectors(RuleRun& run) {
         for (CPortConnector* connector : port.m_connectors) {
             if (connector == nullptr || connector->m_nConnectorId == run.rule.m_nChngConn) continue;
             connector->m_nConnectorId = run.rule.m_nChngConn;
-            port.m_dwFlags |= PORTFLAG_CONNECTOR_CHANGED;
+            port.m_dwFlags |= PORTFLAG_FROM_MODEL | PORTFLAG_CONNECTOR_CHANGED;
         }
     });
     return true;
@@ -154,9 +149,9 @@ bool TrafficClass(RuleRun& run) {
 bool PortDescriptionFlags(RuleRun& run) {
     const int32_t bits = ReadDecimalInt(run.rule.m_strPortDesc);
     ForEachApplicablePort(run, [&](CPort& port) {
-        if (bits & 0x2) port.m_dwFlags &= ~PORTFLAG_DESC_40;
-        if (bits & 0x1) port.m_dwFlags |= PORTFLAG_DESC_40;
-        port.m_dwFlags |= PORTFLAG_RULE_CHANGED;
+        if (bits & 0x2) port.m_dwFlags &= ~PORTFLAG_SLOT_CABLES;
+        if (bits & 0x1) port.m_dwFlags |= PORTFLAG_SLOT_CABLES;
+        port.m_dwFlags |= PORTFLAG_FROM_MODEL;
     });
     return true;
 }
@@ -182,7 +177,7 @@ void SetPortLabel(CPort& port, const CString& portLabel) {
 bool PortLabel(RuleRun& run) {
     ForEachApplicablePort(run, [&](CPort& port) {
         SetPortLabel(port, run.rule.m_strPortLabel);
-        port.m_dwFlags |= PORTFLAG_RULE_CHANGED;
+        port.m_dwFlags |= PORTFLAG_FROM_MODEL;
     });
     return true;
 }
@@ -190,7 +185,7 @@ bool PortLabel(RuleRun& run) {
 bool PortTooltip(RuleRun& run) {
     ForEachApplicablePort(run, [&](CPort& port) {
         port.m_strTooltip = run.rule.m_strPortDesc;
-        port.m_dwFlags |= PORTFLAG_RULE_CHANGED;
+        port.m_dwFlags |= PORTFLAG_FROM_MODEL;
     });
     return true;
 }
