@@ -45,10 +45,6 @@ constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
 constexpr uint32_t kModMembersArePartLines = 0x2000000;
 constexpr uint32_t kModReusableMembers = 0x4000000;
 
-constexpr uint32_t kEquipNoPluginLine = EQUIPFLAG_NO_OWN_LINE;
-constexpr uint32_t kEquipIncludedMask = EQUIPFLAG_INCLUDED_MASK;
-constexpr uint32_t kEquipPluginApart = EQUIPFLAG_PLUGIN_LINE_APART;
-constexpr uint32_t kEquipDefaultPart = EQUIPFLAG_PART_DEFAULTED;
 constexpr uint32_t kEquipAddonAuto = 0x1000000;
 constexpr uint32_t kEquipAddonCleared = 0x2000000;
 
@@ -420,7 +416,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     // 6. Whether the item has a line of its own.
     bool ownLine = quoted;
     if (isPlugin) {
-        ownLine = !(item->m_dwEquipFlags & kEquipNoPluginLine) && quoted;
+        ownLine = !(item->m_dwEquipFlags & EQUIPFLAG_NO_OWN_LINE) && quoted;
     } else if (item->m_nParent != 0) {
         ownLine = quoted && (item->m_nBondType & kBondOwnLine);
         if (ownLine && !(item->m_nBondType & kBondPriced)) priced = false;
@@ -431,7 +427,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     CEquipment* top = parentItem ? parentItem : item;
     std::vector<PartLineRef> partLines;
     int32_t linePartId = item->m_nPartId;
-    if (ownLine && !(item->m_dwEquipFlags & kEquipDefaultPart)) {
+    if (ownLine && !(item->m_dwEquipFlags & EQUIPFLAG_PART_DEFAULTED)) {
         // 7. The item's own line.
         item->ApplyMetaData(item, nullptr, false);
         BuildPartNumber(item);
@@ -448,7 +444,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             uint32_t flags = 0;
             if (isPlugin) {
                 kind = LINEKIND_PLUGIN;
-                flags = item->m_dwEquipFlags & kEquipIncludedMask;
+                flags = item->m_dwEquipFlags & EQUIPFLAG_INCLUDED_MASK;
             } else if (item->m_nParent != 0) {
                 kind = LINEKIND_BONDED_CHILD;
             }
@@ -624,7 +620,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (parentItem) {
         if (unmerged) return;
         if (itemLine) {
-            if (isPlugin && ((item->m_dwEquipFlags & kEquipPluginApart) ||
+            if (isPlugin && ((item->m_dwEquipFlags & EQUIPFLAG_PLUGIN_LINE_APART) ||
                              (sizeAtEntry == 0 && parentItem->m_nEquipStatus > kStatusOptional)))
                 AddLineFlags(*itemLine, LINEFLAG_KEEP_APART);
             if (!isPlugin && !(item->m_nBondType & kBondBonded)) AddLineFlags(*itemLine, LINEFLAG_KEEP_APART);

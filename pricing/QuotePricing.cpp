@@ -25,8 +25,6 @@ namespace {
 // The built lines a pricing reads (0x81: the built list, builder byte A).
 constexpr uint32_t kPricingLineOptions = LINEITEMS_BUILT | 0x80;
 
-std::wstring_view View(const CString& text) { return {text.GetString(), size_t(text.GetLength())}; }
-
 // The key a part joins a work record by; it reads the texts of the part,
 // which outlives the records.
 struct RecordKey {
@@ -40,8 +38,8 @@ struct RecordKey {
     RecordKey(const CPart& part, int32_t partId_, int32_t productId_)
         : partId(partId_), productId(productId_), lineFlags(part.m_dwLineFlags),
           byDescription(part.GetMeasureKind() != 0 || part.m_nPartId == PARTID_GENERIC_CABLE),
-          number(View(part.m_strPartNumber)) {
-        if (byDescription) description = View(part.m_strDescription);
+          number(part.m_strPartNumber.str()) {
+        if (byDescription) description = part.m_strDescription.str();
     }
     bool operator==(const RecordKey&) const = default;
 };
