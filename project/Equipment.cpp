@@ -4,7 +4,9 @@
 #include "project/Equipment.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "catalog/ChassisView.h"
 #include "catalog/Product.h"
@@ -159,7 +161,53 @@ void CEquipment::WriteLabelProperties() {
     if (m_nMounting != 0) WriteNumber(FindProperty(SYSPROP_MOUNTING), m_nMounting);
 }
 
+namespace {
+
+// The own ports of an item and its plug-ins, depth first, as the copy lays them out.
+void CollectTreePorts(const CEquipment& item, std::vector<CPort*>& ports, std::vector<const CEquipment*>& items) {
+    items.push_back(&item);
+    for (CPort* port : item.m_ports)
+        if (port->m_nEquipId == item.m_nEquipmentId) ports.push_back(port);
+    for (const CEquipment* plugin : item.m_plugins)
+        if (plugin) CollectTreePorts(*plugin, ports, items);
+}
+
+// The copied ports' slot, child and plug-in links point at the copy's own
+// ports and plug-ins; a link leaving the copied tree is dropped, so the copy
+// never reaches into the live tree, whose plug-ins may go before it does.
+void RelinkCopiedTree(const CEquipment& source, CEquipment& copy) {
+    std::vector<CPort*> fromPorts, toPorts;
+    std::vector<const CEquipment*> fromItems, toItems;
+    CollectTreePorts(source, fromPorts, fromItems);
+    CollectTreePorts(copy, toPorts, toItems);
+    std::unordered_map<const CPort*, CPort*> portMap;
+    std::unordered_map<const CEquipment*, CEquipment*> itemMap;
+    for (size_t i = 0; i < fromPorts.size() && i < toPorts.size(); ++i) portMap[fromPorts[i]] = toPorts[i];
+    for (size_t i = 0; i < fromItems.size() && i < toItems.size(); ++i)
+        itemMap[fromItems[i]] = const_cast<CEquipment*>(toItems[i]);
+    auto ownPort = [&](CPort* port) {
+        const auto at = portMap.find(port);
+        return at == portMap.end() ? nullptr : at->second;
+    };
+    for (size_t i = 0; i < fromPorts.size() && i < toPorts.size(); ++i) {
+        const CPort* from = fromPorts[i];
+        CPort* to = toPorts[i];
+        const auto plugin = itemMap.find(from->m_pPlugin);
+        to->m_pPlugin = plugin == itemMap.end() ? nullptr : plugin->second;
+        to->m_pChildPort = ownPort(from->m_pChildPort);
+        to->m_pSlotPort = ownPort(from->m_pSlotPort);
+    }
+}
+
+}  // namespace
+
 CEquipment* CEquipment::Clone(CSiteDesignSet* designSet, const CEquipment& source) {
+    CEquipment* copy = CloneItem(designSet, source);
+    RelinkCopiedTree(source, *copy);
+    return copy;
+}
+
+CEquipment* CEquipment::CloneItem(CSiteDesignSet* designSet, const CEquipment& source) {
     auto* copy = new CEquipment(designSet);
     CEquipment& e = *copy;
     e.CPart::CopyFrom(&source);
@@ -222,7 +270,7 @@ CEquipment* CEquipment::Clone(CSiteDesignSet* designSet, const CEquipment& sourc
         e.m_addonSelections.Add(new CAddonSelection(*selection));
     for (const CProductAddon* addon : source.m_accessories) e.m_accessories.Add(new CProductAddon(*addon));
     for (const CProductAddon* addon : source.m_spares) e.m_spares.Add(new CProductAddon(*addon));
-    for (const CEquipment* plugin : source.m_plugins) e.m_plugins.Add(Clone(designSet, *plugin));
+    for (const CEquipment* plugin : source.m_plugins) e.m_plugins.Add(CloneItem(designSet, *plugin));
     for (const CRadioData* radio : source.m_radios) e.m_radios.Add(new CRadioData(copy, *radio));
     for (const CProperty* property : source.m_properties) e.m_properties.Add(new CProperty(*property));
     return copy;

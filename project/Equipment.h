@@ -68,7 +68,8 @@ public:
     void Serialize(CFileXML&) override {}
 
     // A deep copy for the design set; EQUIPMENTID is kept, placement in groups,
-    // synced sets and the rule state start afresh.
+    // synced sets and the rule state start afresh. The copy's slots hold the
+    // copy's own plug-ins; links leaving the copied tree are dropped.
     static CEquipment* Clone(CSiteDesignSet* designSet, const CEquipment& source);
 
     // --- properties ---
@@ -336,6 +337,8 @@ public:
     // ---- end design sets ----
 
 private:
+    // Clone's copy of one item and its plug-ins, before the copy is re-linked.
+    static CEquipment* CloneItem(CSiteDesignSet* designSet, const CEquipment& source);
     void ApplyUserDefaults();
     // Takes the ports gathered from plug-ins out of the list without deleting them.
     void DetachPluginPorts();

@@ -100,46 +100,6 @@ bool HasPart(const CTypedPtrArray<CDiscoveryItem>& items, int32_t partId) {
     return false;
 }
 
-// The own ports of an item and its plug-ins, depth first, as the clone lays them out.
-void CollectTreePorts(const CEquipment& item, std::vector<CPort*>& ports, std::vector<const CEquipment*>& items) {
-    items.push_back(&item);
-    for (CPort* port : item.m_ports)
-        if (port->m_nEquipId == item.m_nEquipmentId) ports.push_back(port);
-    for (const CEquipment* plugin : item.m_plugins)
-        if (plugin) CollectTreePorts(*plugin, ports, items);
-}
-
-// A copy of the instance with its plug-ins whose slots hold the copy's own
-// plug-ins. The plain clone's ports keep the live tree's links: copying it
-// back never reached the copied plug-ins' settings, and a plug-in the search
-// later removes would leave the copy pointing at freed memory.
-CEquipment* CopyWithPlugins(CSiteDesignSet* designSet, const CEquipment& source) {
-    CEquipment* copy = CEquipment::Clone(designSet, source);
-    std::vector<CPort*> fromPorts, toPorts;
-    std::vector<const CEquipment*> fromItems, toItems;
-    CollectTreePorts(source, fromPorts, fromItems);
-    CollectTreePorts(*copy, toPorts, toItems);
-    std::unordered_map<const CPort*, CPort*> portMap;
-    std::unordered_map<const CEquipment*, CEquipment*> itemMap;
-    for (size_t i = 0; i < fromPorts.size() && i < toPorts.size(); ++i) portMap[fromPorts[i]] = toPorts[i];
-    for (size_t i = 0; i < fromItems.size() && i < toItems.size(); ++i)
-        itemMap[fromItems[i]] = const_cast<CEquipment*>(toItems[i]);
-    // What points outside the copied tree is dropped rather than shared.
-    auto ownPort = [&](CPort* port) {
-        const auto at = portMap.find(port);
-        return at == portMap.end() ? nullptr : at->second;
-    };
-    for (size_t i = 0; i < fromPorts.size() && i < toPorts.size(); ++i) {
-        const CPort* from = fromPorts[i];
-        CPort* to = toPorts[i];
-        const auto plugin = itemMap.find(from->m_pPlugin);
-        to->m_pPlugin = plugin == itemMap.end() ? nullptr : plugin->second;
-        to->m_pChildPort = ownPort(from->m_pChildPort);
-        to->m_pSlotPort = ownPort(from->m_pSlotPort);
-    }
-    return copy;
-}
-
 }  // namespace
 
 // ---- rule references ----
@@ -325,7 +285,7 @@ void CDiscoverySupport::Evaluate(CTypedPtrArray<CDiscoveryItem>& items, const CD
                         (AboutEqual(m_fCoverage, m_fBestCoverage) && m_fSurplus < m_fBestSurplus &&
                          !AboutEqual(m_fSurplus, m_fBestSurplus));
     if (!better) return;
-    if (m_pTop) m_pBestCopy = CopyWithPlugins(m_pDesignSet, *m_pTop);
+    if (m_pTop) m_pBestCopy = CEquipment::Clone(m_pDesignSet, *m_pTop);
     m_fBestCoverage = m_fCoverage;
     m_fBestSurplus = m_fSurplus;
 }
