@@ -130,15 +130,6 @@ bool CPropertyGroup::Exchange(CFileXML& file) {
 
 // --- CProperty ---
 
-bool ExchangeSharedText(CFileXML& file, const char* name, CSharedText& text, bool skipDefault) {
-    // Writing only reads the text, so the shared one is written as it stands.
-    if (file.IsWriting()) return file.ExchangeString(name, const_cast<CString&>(text.Get()), skipDefault);
-    CString read;
-    if (!file.ExchangeString(name, read, skipDefault)) return false;
-    text = std::move(read);
-    return true;
-}
-
 bool CProperty::Exchange(CFileXML& file, bool definition) {
     if (!definition) {
         return file.ExchangeInt("PROPERTYID", m_nPropertyId) ||

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "catalog/ItemTextCache.h"
@@ -34,8 +35,20 @@ int32_t ConvertUnitCodeForUnitSystem(int32_t unitCode);
 class CProperty;
 
 // As CFileXML::ExchangeString, for a text records may share: reading gives the
-// record its own text, writing leaves the sharing as it is.
-bool ExchangeSharedText(CFileXML& file, const char* name, CSharedText& text, bool skipDefault = false);
+// record its own text, writing leaves the sharing as it is. Inline, so that the
+// other tags of a record's chain cost a compare each; a template over the
+// reader, so that this header needs none.
+template <class File>
+[[gnu::always_inline]] inline bool ExchangeSharedText(File& file, const char* name, CSharedText& text,
+                                                      bool skipDefault = false) {
+    // Writing only reads the text, so the shared one is written as it stands.
+    if (file.IsWriting()) return file.ExchangeString(name, const_cast<CString&>(text.Get()), skipDefault);
+    if (!file.IsReading() || !file.IsTag(name)) return false;
+    CString read;
+    file.ExchangeString(name, read, skipDefault);
+    text = std::move(read);
+    return true;
+}
 
 // What an option holds for the user interface: its text cache and buttons.
 struct CPropertyOptionControls {

@@ -371,49 +371,79 @@ void CFileXML::WriteHeader() {
 
 // ---- scanner ----
 
-bool CFileXML::NextTag(const char* endTag) {
-    m_szTag[0] = 0;
-    m_nTagLength = 0;
-    bool found = false;  // a name may begin with a NUL byte in binary values
-    if (m_pBuffer != nullptr) {
-        const uint8_t* end = m_pBuffer + m_nSize;
-        const uint8_t* p = m_pBuffer + std::min(m_nCursor, m_nSize);
-        while (p < end) {
-            // Most tags follow the previous element's line feed directly.
-            const uint8_t* open = *p == '<' ? p : static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
-            if (open == nullptr) {
-                p = end;
-                break;
-            }
-            const uint8_t* close = FindByte(open + 1, end, '>');
-            if (close == nullptr) {
-                p = end;
-                break;
-            }
-            size_t length = size_t(close - open - 1);
-            p = close + 1;
-            if (length >= 1 && length <= kMaxTag) {
-                // A fixed-size copy is a few vector moves; the NUL cuts it.
-                if (size_t(end - open - 1) >= sizeof m_szTag)
-                    std::memcpy(m_szTag, open + 1, sizeof m_szTag);
-                else
-                    std::memcpy(m_szTag, open + 1, length);
+bool CFileXML::ScanTag() {
+#if defined(__SSE2__)
+    // Most tags stand at the cursor or behind the line feed there, with a name
+    // shorter than 16 bytes: taken with one vector compare and one move.
+    if (m_nSize >= 18 && m_nCursor <= m_nSize - 18) {  // no buffer: no size
+        const uint8_t* open = m_pBuffer + m_nCursor;
+        open += *open == '\n';
+        if (*open == '<') {
+            const __m128i name = _mm_loadu_si128(reinterpret_cast<const __m128i*>(open + 1));
+            const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(name, _mm_set1_epi8('>'))));
+            const size_t length = size_t(__builtin_ctz(hits | 0x10000u));
+            if (length >= 1 && length < 16) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_szTag), name);
                 m_szTag[length] = 0;
                 m_nTagLength = length;
-                found = true;
-                break;
+                m_nCursor = size_t(open + length + 2 - m_pBuffer);
+                return true;
             }
         }
-        m_nCursor = size_t(p - m_pBuffer);
     }
-    if (!found) return false;
-    if (endTag != nullptr && IsTag(endTag)) return false;
-    return true;
+#endif
+    return SearchTag();
 }
 
-uint32_t CFileXML::FindCloseTag(const char* name) { return uint32_t(FindCloseTag(name, std::strlen(name))); }
+bool CFileXML::SearchTag() {
+    m_szTag[0] = 0;
+    m_nTagLength = 0;
+    if (m_pBuffer == nullptr) return false;
+    const uint8_t* end = m_pBuffer + m_nSize;
+    const uint8_t* p = m_pBuffer + std::min(m_nCursor, m_nSize);
+    // A name may begin with a NUL byte in binary values: the length tells a tag.
+    while (p < end) {
+        // Most tags follow the previous element's line feed directly.
+        const uint8_t* open = *p == '<' ? p : static_cast<const uint8_t*>(std::memchr(p, '<', size_t(end - p)));
+        if (open == nullptr) break;
+        const uint8_t* close = FindByte(open + 1, end, '>');
+        if (close == nullptr) break;
+        const size_t length = size_t(close - open - 1);
+        p = close + 1;
+        if (length >= 1 && length <= kMaxTag) {
+            // A fixed-size copy is a vector move or a few; the NUL cuts it.
+            if (length < 16 && size_t(end - open - 1) >= 16)
+                std::memcpy(m_szTag, open + 1, 16);
+            else if (size_t(end - open - 1) >= sizeof m_szTag)
+                std::memcpy(m_szTag, open + 1, sizeof m_szTag);
+            else
+                std::memcpy(m_szTag, open + 1, length);
+            m_szTag[length] = 0;
+            m_nTagLength = length;
+            m_nCursor = size_t(p - m_pBuffer);
+            return true;
+        }
+    }
+    m_nCursor = m_nSize;
+    return false;
+}
 
-size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
+// At most 16 bytes of name: one vector compare.
+inline bool CFileXML::SameName(const uint8_t* p, size_t length) const {
+#if defined(__SSE2__)
+    const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i want = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_szTag));
+    const unsigned same = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(have, want)));
+    return (~same & ((1u << length) - 1)) == 0;
+#else
+    return std::memcmp(p, m_szTag, length) == 0;
+#endif
+}
+
+// From the cursor to the first '<' at which closesAt holds: the value's length;
+// the cursor moves behind the next '>' and one line feed after it.
+template <class Closes>
+size_t CFileXML::FindClose(size_t nameLength, Closes closesAt) {
     if (m_pBuffer == nullptr || m_nCursor >= m_nSize) return 0;
     const uint8_t* begin = m_pBuffer + m_nCursor;
     const uint8_t* end = m_pBuffer + m_nSize;
@@ -425,15 +455,10 @@ size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
             m_nCursor = m_nSize;
             return size_t(end - begin);
         }
-        if (size_t(end - p) >= nameLength + 2 && p[1] == '/') {
-            // Names are short: a loop beats a library call.
-            size_t k = 0;
-            while (k < nameLength && p[2 + k] == uint8_t(name[k])) ++k;
-            if (k == nameLength) break;
-        }
+        if (size_t(end - p) >= nameLength + 2 && p[1] == '/' && closesAt(p + 2)) break;
         ++p;
     }
-    size_t length = size_t(p - begin);
+    const size_t length = size_t(p - begin);
     const uint8_t* after = p + 2 + nameLength;
     const uint8_t* close = after < end && *after == '>'
                                ? after
@@ -442,6 +467,49 @@ size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
     if (cursor < m_nSize && m_pBuffer[cursor] == '\n') ++cursor;
     m_nCursor = cursor;
     return length;
+}
+
+size_t CFileXML::FindCloseTag(const char* name, size_t nameLength) {
+    return FindClose(nameLength, [&](const uint8_t* at) {
+        // Names are short: a loop beats a library call.
+        size_t k = 0;
+        while (k < nameLength && at[k] == uint8_t(name[k])) ++k;
+        return k == nameLength;
+    });
+}
+
+size_t CFileXML::FindCurrentClose() {
+#if defined(__SSE2__)
+    // Most values are short and closed at the first '<': found among the next
+    // 32 bytes, the element is taken without a search.
+    const size_t start = m_nCursor;
+    const size_t nameLength = m_nTagLength;
+    if (m_nSize >= 52 && start <= m_nSize - 52 && nameLength <= 16) {  // no buffer: no size
+        const uint8_t* p = m_pBuffer + start;
+        const __m128i open = _mm_set1_epi8('<');
+        const unsigned hits =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), open))) |
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), open)))
+                << 16;
+        const size_t n = size_t(__builtin_ctz(hits | 0x80000000u));
+        const uint8_t* name = p + n + 2;
+        if (p[n] == '<' && p[n + 1] == '/' && SameName(name, nameLength) && name[nameLength] == '>') {
+            size_t cursor = start + n + 3 + nameLength;
+            cursor += m_pBuffer[cursor] == '\n';  // 52 bytes were there
+            m_nCursor = cursor;
+            return n;
+        }
+    }
+#endif
+    return SearchCurrentClose();
+}
+
+size_t CFileXML::SearchCurrentClose() {
+    const uint8_t* end = m_pBuffer + m_nSize;
+    const size_t length = m_nTagLength;
+    return FindClose(length, [&](const uint8_t* at) {
+        return length <= 16 && end - at >= 16 ? SameName(at, length) : std::memcmp(at, m_szTag, length) == 0;
+    });
 }
 
 void CFileXML::ReadValue(const char* name) {
@@ -453,30 +521,6 @@ void CFileXML::ReadValue(const char* name) {
     }
     if (length) std::memcpy(m_szValue, m_pBuffer + start, length);
     m_szValue[length] = 0;
-}
-
-// The accessors call these once IsTag(name) holds, so the name is as long as the tag.
-size_t CFileXML::TakeNumber(const char* name) {
-    const size_t start = m_nCursor;
-    size_t length = FindCloseTag(name, m_nTagLength);
-    if (length > kMaxValue) {
-        length = kMaxValue;
-        SetError(L"Value exceeds buffer size.");
-    }
-    // Numbers are short: a fixed copy where the buffer has the bytes.
-    if (length <= 32 && m_nSize - start >= 32)
-        std::memcpy(m_szValue, m_pBuffer + start, 32);
-    else if (length)
-        std::memcpy(m_szValue, m_pBuffer + start, length);
-    m_szValue[length] = 0;
-    return length;
-}
-
-std::string_view CFileXML::TakeValue(const char* name) {
-    const size_t start = m_nCursor;
-    size_t length = FindCloseTag(name, m_nTagLength);
-    if (length == 0) return std::string_view();
-    return std::string_view(reinterpret_cast<const char*>(m_pBuffer + start), length);
 }
 
 bool CFileXML::ReadRawElement(const char* name, std::string& bytes) {

@@ -4,6 +4,7 @@
 // direction; the field accessors append elements when writing and consume the
 // current tag's value when reading, so one exchange routine does both.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,22 +45,34 @@ public:
     void AdoptDownloadedData(uint8_t* block, size_t size);
 
     // Scanner and raw text
-    bool NextTag(const char* endTag = nullptr);
-    bool IsTag(const char* name) const {
+    // Inline, so that a record's end tag, a literal, costs a length compare.
+    [[gnu::always_inline]] bool NextTag(const char* endTag = nullptr) {
+        if (!ScanTag()) return false;
+        return endTag == nullptr || !IsTag(endTag);
+    }
+    [[gnu::always_inline]] bool IsTag(const char* name) const {
         // Inline: every accessor of a record's chain asks this for every tag.
         // Where the name's length is known to the compiler, a tag of another
-        // length costs one compare and one of the same length a fixed-size
-        // compare; elsewhere the bytes are walked up to the first difference.
-        // The whole tag: a NUL inside its name never matches the shorter name.
+        // length costs one compare and one of the same length a word or two
+        // compared with the name's bytes as constants; elsewhere the bytes are
+        // walked up to the first difference. The whole tag: a NUL inside its
+        // name never matches the shorter name.
         if (__builtin_constant_p(std::strlen(name))) {
             const size_t length = std::strlen(name);
-            return length == m_nTagLength && std::memcmp(m_szTag, name, length) == 0;
+            if (length != m_nTagLength) return false;
+            if (length > 16) return std::memcmp(m_szTag, name, length) == 0;
+            return SameHead(m_szTag, name, length);
         }
         const char* tag = m_szTag;
         while (*tag != 0 && *tag == *name) ++tag, ++name;
         return *tag == *name && size_t(tag - m_szTag) == m_nTagLength;
     }
-    uint32_t FindCloseTag(const char* name);
+    // From the cursor: the number of value bytes before </name>, the cursor
+    // moved behind it. The current tag's own close is found a word at a time.
+    [[gnu::always_inline]] uint32_t FindCloseTag(const char* name) {
+        if (IsTag(name)) return uint32_t(FindCurrentClose());
+        return uint32_t(FindCloseTag(name, std::strlen(name)));
+    }
     void ReadValue(const char* name);
     void WriteTag(const char* name, bool lineFeed = true, bool closing = false);
     void WriteRawText(const wchar_t* text);
@@ -81,7 +94,7 @@ public:
     // Field accessors: false when writing; when reading, true when the current
     // tag is the name and its value has been consumed. Inline, so that the
     // accessors of a record's chain that do not match cost a compare each.
-    bool ExchangeBool(const char* name, bool& value) {
+    [[gnu::always_inline]] bool ExchangeBool(const char* name, bool& value) {
         if (IsWriting()) {
             PutBool(name, value);
             return false;
@@ -90,7 +103,7 @@ public:
         GetBool(name, value);
         return true;
     }
-    bool ExchangeInt(const char* name, int32_t& value, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeInt(const char* name, int32_t& value, bool skipDefault = false) {
         if (IsWriting()) {
             PutInt(name, value, skipDefault);
             return false;
@@ -99,7 +112,7 @@ public:
         GetInt(name, value);
         return true;
     }
-    bool ExchangeUInt(const char* name, uint32_t& value, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeUInt(const char* name, uint32_t& value, bool skipDefault = false) {
         if (IsWriting()) {
             PutUInt(name, value, skipDefault);
             return false;
@@ -108,7 +121,7 @@ public:
         GetUInt(name, value);
         return true;
     }
-    bool ExchangeUInt64(const char* name, uint64_t& value, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeUInt64(const char* name, uint64_t& value, bool skipDefault = false) {
         if (IsWriting()) {
             PutUInt64(name, value, skipDefault);
             return false;
@@ -117,7 +130,7 @@ public:
         GetUInt64(name, value);
         return true;
     }
-    bool ExchangeFloat(const char* name, float& value, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeFloat(const char* name, float& value, bool skipDefault = false) {
         if (IsWriting()) {
             PutFloat(name, value, skipDefault);
             return false;
@@ -126,7 +139,7 @@ public:
         GetFloat(name, value);
         return true;
     }
-    bool ExchangeDouble(const char* name, double& value, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeDouble(const char* name, double& value, bool skipDefault = false) {
         if (IsWriting()) {
             PutDouble(name, value, skipDefault);
             return false;
@@ -135,7 +148,7 @@ public:
         GetDouble(name, value);
         return true;
     }
-    bool ExchangeStringA(const char* name, std::string& text) {
+    [[gnu::always_inline]] bool ExchangeStringA(const char* name, std::string& text) {
         if (IsWriting()) {
             PutStringA(name, text);
             return false;
@@ -144,7 +157,7 @@ public:
         GetStringA(name, text);
         return true;
     }
-    bool ExchangeString(const char* name, CString& text, bool skipDefault = false) {
+    [[gnu::always_inline]] bool ExchangeString(const char* name, CString& text, bool skipDefault = false) {
         if (IsWriting()) {
             PutString(name, text, skipDefault);
             return false;
@@ -153,7 +166,7 @@ public:
         GetString(name, text);
         return true;
     }
-    bool ExchangeStringBuffer(const char* name, wchar_t* buffer, size_t capacity) {
+    [[gnu::always_inline]] bool ExchangeStringBuffer(const char* name, wchar_t* buffer, size_t capacity) {
         if (IsWriting()) {
             PutStringBuffer(name, buffer, capacity);
             return false;
@@ -162,7 +175,7 @@ public:
         GetStringBuffer(name, buffer, capacity);
         return true;
     }
-    bool ExchangeTime(const char* name, int64_t& time) {
+    [[gnu::always_inline]] bool ExchangeTime(const char* name, int64_t& time) {
         if (IsWriting()) {
             PutTime(name, time);
             return false;
@@ -171,7 +184,7 @@ public:
         GetTime(name, time);
         return true;
     }
-    bool ExchangeIntList(const char* name, std::vector<int32_t>& list) {
+    [[gnu::always_inline]] bool ExchangeIntList(const char* name, std::vector<int32_t>& list) {
         if (IsWriting()) {
             PutIntList(name, list);
             return false;
@@ -180,7 +193,7 @@ public:
         GetIntList(name, list);
         return true;
     }
-    bool ExchangeImage(const char* name, CNatImg& image) {
+    [[gnu::always_inline]] bool ExchangeImage(const char* name, CNatImg& image) {
         if (IsWriting()) {
             PutImage(name, image);
             return false;
@@ -189,7 +202,7 @@ public:
         GetImage(name, image);
         return true;
     }
-    bool ExchangeData(std::vector<uint8_t>& bytes) {
+    [[gnu::always_inline]] bool ExchangeData(std::vector<uint8_t>& bytes) {
         if (IsWriting()) {
             PutData(bytes);
             return false;
@@ -198,7 +211,7 @@ public:
         GetData(bytes);
         return true;
     }
-    bool ExchangePoint(CPoint& point) {
+    [[gnu::always_inline]] bool ExchangePoint(CPoint& point) {
         if (IsWriting()) {
             PutPoint(point);
             return false;
@@ -285,7 +298,33 @@ private:
     void AppendUtf8Guarded(const wchar_t* text, size_t length, const char* name);
     void AppendBytesGuarded(const char* text, size_t length, const char* name);
     // Read helpers
+    // Finds the next tag and makes it current; false when none is left.
+    bool ScanTag();
+    // ScanTag's search where the next tag is not at hand.
+    [[gnu::noinline]] bool SearchTag();
+    // Whether the first length bytes (at most 16) of a 64-byte tag buffer are
+    // the name's. A literal name folds into one or two constant words.
+    static_assert(std::endian::native == std::endian::little, "the masks keep the low bytes");
+    [[gnu::always_inline]] static bool SameHead(const char* tag, const char* name, size_t length) {
+        uint64_t want[2] = {0, 0};
+        std::memcpy(want, name, length);
+        uint64_t have[2];
+        std::memcpy(have, tag, sizeof have);
+        const uint64_t low = length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * length)) - 1;
+        if ((have[0] & low) != want[0]) return false;
+        if (length <= 8) return true;
+        const uint64_t high = length >= 16 ? ~uint64_t(0) : (uint64_t(1) << (8 * (length - 8))) - 1;
+        return (have[1] & high) == want[1];
+    }
     size_t FindCloseTag(const char* name, size_t nameLength);
+    // Whether the 16 bytes at p begin with the current tag's name of that length.
+    bool SameName(const uint8_t* p, size_t length) const;
+    // FindCloseTag for the current tag's name.
+    size_t FindCurrentClose();
+    // FindCurrentClose's search where the value is not closed at the first '<'.
+    [[gnu::noinline]] size_t SearchCurrentClose();
+    template <class Closes>
+    size_t FindClose(size_t nameLength, Closes closesAt);
     std::string_view TakeValue(const char* name);
     size_t TakeNumber(const char* name);
     CString DecodeString(std::string_view bytes) const;

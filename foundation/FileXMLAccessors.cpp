@@ -351,6 +351,33 @@ ZoneSpans& LocalZone() {
 
 }  // namespace
 
+// ---- read helpers ----
+
+// The accessors call these once IsTag(name) holds, so the name is the tag's.
+
+size_t CFileXML::TakeNumber(const char*) {
+    const size_t start = m_nCursor;
+    size_t length = FindCurrentClose();
+    if (length > kMaxValue) {
+        length = kMaxValue;
+        SetError(L"Value exceeds buffer size.");
+    }
+    // Numbers are short: a fixed copy where the buffer has the bytes.
+    if (length <= 32 && m_nSize - start >= 32)
+        std::memcpy(m_szValue, m_pBuffer + start, 32);
+    else if (length)
+        std::memcpy(m_szValue, m_pBuffer + start, length);
+    m_szValue[length] = 0;
+    return length;
+}
+
+std::string_view CFileXML::TakeValue(const char*) {
+    const size_t start = m_nCursor;
+    const size_t length = FindCurrentClose();
+    if (length == 0) return std::string_view();
+    return std::string_view(reinterpret_cast<const char*>(m_pBuffer + start), length);
+}
+
 // ---- write helpers (room reserved by the caller) ----
 
 void CFileXML::WriteOpen(const char* name) {
@@ -599,6 +626,10 @@ void CFileXML::PutString(const char* name, CString& text, bool skipDefault) {
 
 void CFileXML::GetString(const char* name, CString& text) {
     const std::string_view bytes = TakeValue(name);
+    if (bytes.empty()) {
+        text.Empty();
+        return;
+    }
     // Decoded into the text's own room, so a text that has room takes no allocation.
     if (!bytes.empty() && m_nCodePage == CP_UTF8 && !HasGuard(bytes) && text.Edit([&](std::wstring& room) { return DecodeWellFormedUtf8(bytes, room); }))
         return;

@@ -109,7 +109,13 @@ bool SkipStoredLabel(CFileXML& file) {
 // records it took until it ends; a nested read (a plug-in, a port's values)
 // takes the records after its parent's and gives them back before the parent
 // takes more.
-thread_local std::vector<std::unique_ptr<CProperty>> t_storedPool;
+struct StoredRecord {
+    std::unique_ptr<CProperty> property = std::make_unique<CProperty>();
+    // Handed to code that may change any field (the model's migration rules):
+    // made new again before its next use.
+    bool changed = false;
+};
+thread_local std::vector<StoredRecord> t_storedPool;
 thread_local size_t t_nStoredUsed = 0;
 // Records and text room kept between reads, so a large file leaves little behind.
 constexpr size_t kKeptStoredRecords = 64;
@@ -128,29 +134,44 @@ public:
     // A record as a new one, for the next stored property.
     CProperty& Take() {
         if (t_nStoredUsed == t_storedPool.size())
-            t_storedPool.push_back(std::make_unique<CProperty>());
+            t_storedPool.emplace_back();
         else
-            Renew(*t_storedPool[t_nStoredUsed]);
-        return *t_storedPool[t_nStoredUsed++];
+            Renew(t_storedPool[t_nStoredUsed]);
+        return *t_storedPool[t_nStoredUsed++].property;
     }
     // While no nested scope is open.
     size_t size() const { return t_nStoredUsed - m_base; }
-    CProperty& operator[](size_t i) const { return *t_storedPool[m_base + i]; }
+    CProperty& operator[](size_t i) const { return *t_storedPool[m_base + i].property; }
+    // The record goes where any of its fields may change.
+    CProperty& Lend(size_t i) const {
+        t_storedPool[m_base + i].changed = true;
+        return *t_storedPool[m_base + i].property;
+    }
 
 private:
-    // Back to a new record's state, keeping the room of the two texts a read fills.
-    static void Renew(CProperty& property) {
-        std::wstring value = std::move(property.m_strValue.str());
-        std::wstring code = std::move(property.m_strCode.str());
-        property.~CProperty();
-        new (&property) CProperty();
-        Keep(value, property.m_strValue);
-        Keep(code, property.m_strCode);
+    // Back to a new record's state. A stored read sets only the fields of the
+    // instance form (its LABEL is passed over), so those are reset; the texts
+    // keep their room where nobody shares them.
+    static void Renew(StoredRecord& record) {
+        CProperty& property = *record.property;
+        if (record.changed) {
+            record.changed = false;
+            property.~CProperty();
+            new (&property) CProperty();
+            return;
+        }
+        property.m_nPropertyId = 0;
+        Clear(property.m_strValue);
+        Clear(property.m_strCode);
+        property.m_dwPropFlagsCur = 0;
+        property.m_nSyncPropId = 0;
     }
-    static void Keep(std::wstring& room, CString& text) {
-        if (room.capacity() > kKeptStoredTextRoom) return;
-        room.clear();
-        text.str() = std::move(room);
+    // A long text's room goes, so a large value is not kept for the thread's life.
+    static void Clear(CString& text) {
+        if (text.GetLength() > int(kKeptStoredTextRoom))
+            text = CString();
+        else
+            text.Empty();
     }
 
     size_t m_base;
@@ -168,6 +189,14 @@ void ReadStoredProperty(CFileXML& file, CProperty& property) {
             property.Exchange(file, false);
         }
     }
+}
+
+// The scratch port an instance PORT is read into, as a new port. One per thread
+// serves: reading a port reads no item, and its fields are taken before the next.
+CPort& ScratchPort() {
+    thread_local CPort port;
+    port.Reset();
+    return port;
 }
 
 void ReadStoredPort(CFileXML& file, CPort& port, CStoredProperties& properties) {
@@ -319,7 +348,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         } else if (file.IsTag("PORT")) {
             if (m_nProductId == PRODUCTID_USER_ITEM && m_ports.IsEmpty() && m_pDesignSet)
                 m_pDesignSet->BuildGenericPorts(this, true);
-            CPort scratch;
+            CPort& scratch = ScratchPort();
             CStoredProperties values;
             ReadStoredPort(file, scratch, values);
             if (CPort* port = FindPort(uint32_t(scratch.m_nPortId) & 0xFFFFu, true)) {
@@ -429,10 +458,11 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         if (property.m_nPropertyId == PROPERTYID_ADDED_TO_STORED_MODEL) storedAddedProperty = true;
         if (property.m_nPropertyId == PROPERTYID_USER_ITEM_HEAT_SOURCE) storedHeatSource = true;
         if (versionChanged) {
-            property.m_nModelVer = storedVersion;
-            model.MigratePropertyValue(this, &property, MIGRATION_LIST_VALUE, false);
-            model.MigratePropertyValue(this, &property, MIGRATION_QUANTITY, false);
-            if (forced) model.MigratePropertyValue(this, &property, MIGRATION_LIST_VALUE, true);
+            CProperty& migrated = stored.Lend(s);
+            migrated.m_nModelVer = storedVersion;
+            model.MigratePropertyValue(this, &migrated, MIGRATION_LIST_VALUE, false);
+            model.MigratePropertyValue(this, &migrated, MIGRATION_QUANTITY, false);
+            if (forced) model.MigratePropertyValue(this, &migrated, MIGRATION_LIST_VALUE, true);
         }
         if (property.m_nPropertyId == PROPERTYID_USER_ITEM_PART) storedPart = &property;
         if (property.m_nPropertyId == PROPERTYID_USER_ITEM_PRICE) storedPrice = &property;
@@ -441,10 +471,12 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         if (own == nullptr) continue;
 
         const uint32_t ownId = uint32_t(own->m_nPropertyId);
-        const double count = ReadDecimal(property.m_strValue);
+        // The count is read only where the antenna migration may apply.
+        double count = 0;
         if (versionChanged && storedVersion == 1 && own->m_nPartId != 0 && (ownId >> 16) != 0 &&
             (ownId < 0xE0000u || ownId > 0xFFFFFu) && (uint32_t(m_nProductId) & kAntennaVendorMask) == kAntennaVendor &&
-            !IsZero(count) && Contains(kAntennaProducts, m_nProductId) && Contains(kAntennaParts, own->m_nPartId)) {
+            !IsZero(count = ReadDecimal(property.m_strValue)) && Contains(kAntennaProducts, m_nProductId) &&
+            Contains(kAntennaParts, own->m_nPartId)) {
             double left = count;
             if (m_pDesignSet) left = m_pDesignSet->ApplyOptionAccessories(this, own->m_nPartId, count, kAntennaOptionAccessories);
             if (!IsZero(left) && m_pDesignSet) {

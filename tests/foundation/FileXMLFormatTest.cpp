@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FileXMLTestUtil.h"
 #include "control/HalcyrinApp.h"
 #include "foundation/FileXML.h"
@@ -208,6 +211,108 @@ TEST(FileXMLScanner, CloseTagSearchMatchesNamePrefixAndRunsToEnd) {
     ASSERT_TRUE(file.ExchangeStringA("TAIL", value));
     EXPECT_EQ(value, "no close");
     EXPECT_EQ(file.GetCursor(), text.size());
+}
+
+// What a record's chain makes of bare tagged text: each tag found and, where an
+// accessor took it, its value, with the cursor behind it when asked; then where
+// the cursor ended and the error text.
+std::vector<std::string> ChainEvents(const std::string& text, bool cursors = false) {
+    CFileXML file(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+    std::vector<std::string> events;
+    while (file.NextTag()) {
+        std::string event = file.GetTag();
+        int32_t number = 0;
+        uint32_t mask = 0;
+        std::string bytes;
+        if (file.ExchangeInt("N", number) || file.ExchangeInt("ABCDEFGX", number) ||
+            file.ExchangeInt("ABCDEFGHX", number) || file.ExchangeInt("SIXTEEN_BYTES_XZ", number))
+            event += "=" + std::to_string(number);
+        else if (file.ExchangeUInt("U", mask))
+            event += "=" + std::to_string(mask);
+        else if (file.ExchangeStringA("NAME", bytes) || file.ExchangeStringA("ABCDEFGH", bytes) ||
+                 file.ExchangeStringA("ABCDEFGHI", bytes) || file.ExchangeStringA("FIFTEEN_BYTES_X", bytes) ||
+                 file.ExchangeStringA("SIXTEEN_BYTES_XY", bytes) || file.ExchangeStringA("SEVENTEEN_BYTES_X", bytes))
+            event += "=" + bytes;
+        if (cursors) event += "@" + std::to_string(file.GetCursor());
+        events.push_back(event);
+    }
+    events.push_back("cursor " + std::to_string(file.GetCursor() == text.size() ? -1 : int(file.GetCursor())));
+    if (file.HasError()) events.push_back(file.GetErrorText().ToUtf8());
+    return events;
+}
+
+struct ChainCase {
+    const char* name;
+    std::string text;
+    std::vector<std::string> events;  // then "cursor -1" where the text is used up
+};
+
+void PrintTo(const ChainCase& c, std::ostream* out) { *out << c.name; }
+
+class FileXMLChain : public ::testing::TestWithParam<ChainCase> {};
+
+// Short text runs the scanner's searches; the same text with room behind it
+// takes the quick ways where they apply (a tag at the cursor, a value closed at
+// its first '<'). Both must read alike, to the cursor after each tag.
+TEST_P(FileXMLChain, ReadsAlikeAtTheEndAndWithRoomBehind) {
+    const ChainCase& c = GetParam();
+    const std::string padded = c.text + std::string(64, ' ');
+    EXPECT_EQ(ChainEvents(c.text), c.events);
+    EXPECT_EQ(ChainEvents(padded), c.events);
+    EXPECT_EQ(ChainEvents(padded, true), ChainEvents(c.text, true));
+}
+
+const std::string k31(31, 'a'), k32(32, 'b'), k33(33, 'c');
+
+INSTANTIATE_TEST_SUITE_P(
+    Scanner, FileXMLChain,
+    ::testing::Values(
+        ChainCase{"Number", "<N>12</N>\n", {"N=12", "cursor -1"}},
+        ChainCase{"LineFeedBefore", "\n<N>-7</N>", {"N=-7", "cursor -1"}},
+        ChainCase{"TwoLineFeedsBefore", "\n\n<N>1</N>\n", {"N=1", "cursor -1"}},
+        ChainCase{"CarriageReturnBetween", "<N>1</N>\r\n<N>2</N>\n", {"N=1", "N=2", "cursor -1"}},
+        ChainCase{"NoLineFeedBetween", "<N>1</N><N>2</N>", {"N=1", "N=2", "cursor -1"}},
+        ChainCase{"EmptyNameThenTag", "<><N>5</N>\n", {"N=5", "cursor -1"}},
+        ChainCase{"OpenInValue", "<NAME>a<b</NAME>\n", {"NAME=a<b", "cursor -1"}},
+        ChainCase{"OtherCloseInValue", "<NAME>a</N>b</NAME>\n", {"NAME=a</N>b", "cursor -1"}},
+        ChainCase{"LongerNameCloses", "<NAME>ab</NAMEX>\n<N>3</N>\n", {"NAME=ab", "N=3", "cursor -1"}},
+        ChainCase{"BlankBeforeCloseBracket", "<NAME>ab</NAME >x</N>\n", {"NAME=ab", "/N", "cursor -1"}},
+        ChainCase{"UnconsumedElement", "<OTHER>1</OTHER>\n", {"OTHER", "/OTHER", "cursor -1"}},
+        ChainCase{"EightBytesDifferLast", "<ABCDEFGH>h</ABCDEFGH>\n<ABCDEFGX>9</ABCDEFGX>\n",
+                  {"ABCDEFGH=h", "ABCDEFGX=9", "cursor -1"}},
+        ChainCase{"NineBytesDifferLast", "<ABCDEFGHI>i</ABCDEFGHI>\n<ABCDEFGHX>8</ABCDEFGHX>\n",
+                  {"ABCDEFGHI=i", "ABCDEFGHX=8", "cursor -1"}},
+        ChainCase{"FifteenBytes", "<FIFTEEN_BYTES_X>f</FIFTEEN_BYTES_X>\n", {"FIFTEEN_BYTES_X=f", "cursor -1"}},
+        ChainCase{"SixteenBytesDifferLast", "<SIXTEEN_BYTES_XY>y</SIXTEEN_BYTES_XY>\n<SIXTEEN_BYTES_XZ>6</SIXTEEN_BYTES_XZ>\n",
+                  {"SIXTEEN_BYTES_XY=y", "SIXTEEN_BYTES_XZ=6", "cursor -1"}},
+        ChainCase{"SeventeenBytes", "<SEVENTEEN_BYTES_X>s</SEVENTEEN_BYTES_X>\n", {"SEVENTEEN_BYTES_X=s", "cursor -1"}},
+        ChainCase{"SameLengthOtherName", "<ABCDEFGZ>1</ABCDEFGZ>\n", {"ABCDEFGZ", "/ABCDEFGZ", "cursor -1"}},
+        ChainCase{"Value31", "<NAME>" + k31 + "</NAME>\n", {"NAME=" + k31, "cursor -1"}},
+        ChainCase{"Value32", "<NAME>" + k32 + "</NAME>\n", {"NAME=" + k32, "cursor -1"}},
+        ChainCase{"Value33", "<NAME>" + k33 + "</NAME>\n", {"NAME=" + k33, "cursor -1"}},
+        ChainCase{"EmptyValue", "<NAME></NAME>\n<N></N>\n", {"NAME=", "N=0", "cursor -1"}},
+        ChainCase{"HexAndOctal", "<U>0x1F</U>\n<U>010</U>\n", {"U=31", "U=8", "cursor -1"}},
+        ChainCase{"NumberWithBlanks", "<N> +4 </N>\n", {"N=4", "cursor -1"}},
+        ChainCase{"LongNumber", "<N>" + std::string(300, '7') + "</N>\n",
+                  {"N=2147483647", "cursor -1", "Value exceeds buffer size."}}),
+    [](const ::testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+TEST(FileXMLScanner, CloseTagSearchOfTheCurrentOrAnotherName) {
+    for (const std::string& tail : {std::string(), std::string(64, ' ')}) {
+        const std::string text = "<LABEL>x</LABEL>\n<A>1</B>2</A>\n<N>3</N>\n" + tail;
+        CFileXML file(FXF_READ | FXF_NO_PROLOG, FILE_TYPE_NONE, text.data(), text.size());
+        ASSERT_TRUE(file.NextTag());
+        EXPECT_EQ(file.FindCloseTag("LABEL"), 1u);
+        ASSERT_TRUE(file.NextTag());
+        ASSERT_STREQ(file.GetTag(), "A");
+        // Another name than the current tag's: its own close ends the value.
+        EXPECT_EQ(file.FindCloseTag("B"), 1u);
+        // The end tag is found and stays current.
+        EXPECT_FALSE(file.NextTag("/A"));
+        EXPECT_STREQ(file.GetTag(), "/A");
+        ASSERT_TRUE(file.NextTag("/A"));
+        EXPECT_STREQ(file.GetTag(), "N");
+    }
 }
 
 // ---- CheckFileType ----
