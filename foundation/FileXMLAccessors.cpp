@@ -28,7 +28,23 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 // Decimal with optional blanks and sign; text after the digits is ignored; no
 // digits give 0; out of range clamps.
+// Whether the text is one to nine decimal digits and nothing else: its value
+// then fits any of the reader's types.
+inline bool ShortDigits(const char* p, const char* end, uint32_t& value) {
+    if (p >= end || end - p > 9) return false;
+    uint32_t v = 0;
+    for (; p < end; ++p) {
+        const uint32_t digit = uint32_t(uint8_t(*p)) - '0';
+        if (digit > 9) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
 int32_t ParseInt32(const char* p, const char* end) {
+    uint32_t digits = 0;
+    if (ShortDigits(p, end, digits)) return int32_t(digits);
     while (p < end && IsBlank(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
@@ -62,6 +78,9 @@ inline int DigitValue(char c) {
 // As strtoul with base 0: "0x" hexadecimal, a leading 0 octal, else decimal; a
 // minus negates in the type's width; out of range clamps to max.
 uint64_t ParseUnsigned(const char* p, const char* end, uint64_t max) {
+    // A leading 0 makes octal, or hexadecimal with an x.
+    uint32_t digits = 0;
+    if (p < end && (*p != '0' || end - p == 1) && ShortDigits(p, end, digits)) return digits;
     while (p < end && IsBlank(*p)) ++p;
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
