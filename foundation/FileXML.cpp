@@ -383,8 +383,11 @@ bool CFileXML::ScanTag() {
             const unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(name, _mm_set1_epi8('>'))));
             const size_t length = size_t(__builtin_ctz(hits | 0x10000u));
             if (length >= 1 && length < 16) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_szTag), name);
-                m_szTag[length] = 0;
+                // Zeros from the NUL on, in the one store: the compares that
+                // follow read the tag back whole from it.
+                const __m128i kept = _mm_cmplt_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                                    _mm_set1_epi8(char(length)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_szTag), _mm_and_si128(name, kept));
                 m_nTagLength = length;
                 m_nCursor = size_t(open + length + 2 - m_pBuffer);
                 return true;
