@@ -306,8 +306,10 @@ private:
     // the name's. A literal name folds into one or two constant words.
     static_assert(std::endian::native == std::endian::little, "the masks keep the low bytes");
     [[gnu::always_inline]] static bool SameHead(const char* tag, const char* name, size_t length) {
+        // Shifted in byte by byte, not copied through memory: a literal's words
+        // become constants, and no partial store stands before the compare.
         uint64_t want[2] = {0, 0};
-        std::memcpy(want, name, length);
+        for (size_t i = 0; i < length; ++i) want[i / 8] |= uint64_t(uint8_t(name[i])) << (8 * (i % 8));
         uint64_t have[2];
         std::memcpy(have, tag, sizeof have);
         const uint64_t low = length >= 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * length)) - 1;
