@@ -304,7 +304,8 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
     issue->m_nSecondId = key2;
     issue->m_nSeverity = 1;
     if (kind == ERRORMSG_INCOMPLETE) {
-        issue->m_strAdvice = L"Please make the appropriate configuration changes to resolve the issue.";
+        static const CString advice = L"Please make the appropriate configuration changes to resolve the issue.";
+        issue->m_strAdvice = advice;
     } else {
         // 0x2 is tested last and wins over 0x4.
         if (pool->m_nFlags & CONSUMABLE_SEVERITY_ERROR) issue->m_nSeverity = 8;
