@@ -181,31 +181,32 @@ public:
 
     CString GetDisplayLabel(uint32_t flags) const;
 
-    // Record fields.
-    int32_t m_nProductId;
+    // Record fields. What every pass over a design's ports reads (the lookup by
+    // key, the revalidation, the usage counts) comes first, in one cache line
+    // after the run-time state.
+    int32_t m_nEquipId;
     int32_t m_nPortId;
+    uint32_t m_dwFlags;
+    bool m_bConnected;
+    int32_t m_nConnectId;
+    CCopyablePtrArray<CPortTraffic> m_traffic;
+    CSharedText m_strLabel;
+    int32_t m_nProductId;
     int32_t m_nTypeId;
     int32_t m_nGroupId;
-    CSharedText m_strLabel;
     CSharedText m_strTooltip;
     int32_t m_nDirCode;
-    uint32_t m_dwFlags;
     int32_t m_nUsePref;
     double m_fCableLength;
     int32_t m_nPassId;
     int32_t m_nSequence;
     int32_t m_nPortNum;
     int32_t m_nMasterId;
-    int32_t m_nEquipId;
     int32_t m_nActiveId;
     int32_t m_nConnectorId;
     int32_t m_nVirConnectId;
-    bool m_bConnected;
-    int32_t m_nConnectId;
     int32_t m_nParentPortId;
 
-
-    CCopyablePtrArray<CPortTraffic> m_traffic;
     CCopyablePtrArray<CPortConnector> m_connectors;
     CCopyablePtrArray<CTrafficConnector> m_xrefs;
     CCopyablePtrArray<CProperty> m_properties;
