@@ -105,6 +105,8 @@ public:
         m_logic.m_pSite = nullptr;
         m_logic.m_nContext = RULE_CONTEXT_ITEM;
         if (m_own || !t_scratchSite.site) return;
+        // As a site of its own would on going: the interpreter keeps no pointers from this item's step.
+        m_logic.SetContext(nullptr);
         CSite& site = *t_scratchSite.site;
         site.m_expressionCache.clear();
         if (!IsEmptyScratchSite(site)) t_scratchSite.site.reset();
