@@ -23,7 +23,7 @@ constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a 
 // A user-defined item whose views (property 7) are not "All Views"; a
 // FORWARD rule may set it too.
 constexpr uint32_t EQUIPFLAG_NOT_ALL_VIEWS = 0x10000;
-// Set by a FORWARD rule (FLAGS 0x40000); nothing here reads it.
+// Set by a FORWARD rule (BITFIELD 0x40000); nothing here reads it.
 constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
 constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
 constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation

@@ -24,7 +24,7 @@
 namespace {
 
 bool IsFigureKey(uint32_t key) { return key >= ATTR_POWER && key <= ATTR_WEIGHT_INSTALLED; }
-bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ITEM2; }
+bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ENCLOSURE; }
 
 // Catalog doubles can be anything: clamp before the conversion to int.
 int32_t ToPixels(double value) {
