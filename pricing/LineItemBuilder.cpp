@@ -45,8 +45,6 @@ constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
 constexpr uint32_t kModMembersArePartLines = 0x2000000;
 constexpr uint32_t kModReusableMembers = 0x4000000;
 
-constexpr uint32_t kEquipAddonAuto = 0x1000000;
-constexpr uint32_t kEquipAddonCleared = 0x2000000;
 
 constexpr int32_t kBondOwnLine = 0x4;
 constexpr int32_t kBondPriced = 0x8;
@@ -405,9 +403,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (carrier) quoted = priced = true;
 
     // 5. The add-on state taken from the parent.
-    if (parentItem && (item->m_dwEquipFlags & kEquipAddonCleared))
-        item->m_dwEquipFlags = (item->m_dwEquipFlags & ~(kEquipAddonAuto | kEquipAddonCleared)) |
-                               (parentItem->m_dwEquipFlags & (kEquipAddonAuto | kEquipAddonCleared));
+    if (parentItem && (item->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED))
+        item->m_dwEquipFlags = (item->m_dwEquipFlags & ~EQUIPFLAG_ADDON_DECLINE_MASK) |
+                               (parentItem->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINE_MASK);
 
     // 6. Whether the item has a line of its own.
     bool ownLine = quoted;

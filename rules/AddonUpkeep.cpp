@@ -86,7 +86,7 @@ void CSiteDesignSet::UpdateAddonSelections(CEquipment* item, CMiscPart* miscPart
         existing = true;
     }
     const bool wanted = (miscPart && (miscPart->m_dwFlags & MISCPART_FLAG_ADDONS_WANTED)) ||
-                        (item && (item->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED_BY_RULE));
+                        (item && (item->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED));
     const bool reuse = item && m_bBuilderOptions[1] == 0 && !wanted;
     if (keep || (!wanted && !reuse)) {
         ForEachAddon([&](const CAddon& addon) { addon.AddDefaultSelections(partKey, selections, false, false, line); });
