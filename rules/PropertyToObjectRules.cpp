@@ -313,9 +313,10 @@ void ApplyUserItemProperties(CSiteDesignSet& set, CEquipment& item) {
     item.m_fWidth = PropertyMeters(item, 4, unit);
     item.m_fDepth = PropertyMeters(item, 49, unit);
 
-    if (item.GetPropertyText(19, true) != L"2")
-        if (CProperty* partProperty = item.FindProperty(54)) item.SetPropertyValue(partProperty, CString(), CString());
-    const int32_t partId = ReadDecimalInt(item.GetPropertyText(54, false));
+    if (item.GetPropertyText(PROPERTYID_USER_ITEM_KIND, true) != L"2")
+        if (CProperty* partProperty = item.FindProperty(PROPERTYID_USER_ITEM_PART))
+            item.SetPropertyValue(partProperty, CString(), CString());
+    const int32_t partId = ReadDecimalInt(item.GetPropertyText(PROPERTYID_USER_ITEM_PART, false));
     const CPart* part = nullptr;
     if (partId != 0) {
         item.SetPart(partId, false);
@@ -324,9 +325,9 @@ void ApplyUserItemProperties(CSiteDesignSet& set, CEquipment& item) {
     } else {
         item.m_dwEquipFlags |= EQUIPFLAG_PART_DEFAULTED;
     }
-    SetText(item, 20, part ? part->m_strPartNumber : CString());
-    SetText(item, 21, part ? part->m_strDescription : CString());
-    SetText(item, 22, part ? part->GetManufacturerName() : CString());
+    SetText(item, PROPERTYID_USER_ITEM_NUMBER, part ? part->m_strPartNumber : CString());
+    SetText(item, PROPERTYID_USER_ITEM_DESCRIPTION, part ? part->m_strDescription : CString());
+    SetText(item, PROPERTYID_USER_ITEM_MAKER, part ? part->GetManufacturerName() : CString());
 
     if (item.m_nProductId == PRODUCTID_USER_ITEM) {
         const CString image = item.GetPropertyText(58, true);
