@@ -40,8 +40,6 @@ constexpr uint32_t kMiscNoLine = 1;
 constexpr uint32_t kMiscLineOnly = 2;
 constexpr uint32_t kMiscAddonsOnly = 3;
 constexpr uint32_t kMiscOptional = 0x20;
-constexpr uint32_t kMiscAddonAuto = 0x100;
-constexpr uint32_t kMiscAddonCleared = 0x200;
 
 constexpr uint32_t kAccessoryMultiplied = 0x10;
 
@@ -387,10 +385,10 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
         }
         purgeOwner = (equipment->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED) != 0;
     } else {
-        if (misc->m_dwFlags & kMiscAddonCleared)
-            misc->m_dwFlags = (misc->m_dwFlags & ~(kMiscAddonAuto | kMiscAddonCleared)) |
-                              (selections.IsEmpty() ? 0 : kMiscAddonAuto);
-        purgeOwner = (misc->m_dwFlags & kMiscAddonAuto) != 0;
+        if (misc->m_dwFlags & MISCPART_FLAG_ADDONS_DECLINED)
+            misc->m_dwFlags = (misc->m_dwFlags & ~(MISCPART_FLAG_ADDONS_WANTED | MISCPART_FLAG_ADDONS_DECLINED)) |
+                              (selections.IsEmpty() ? 0 : MISCPART_FLAG_ADDONS_WANTED);
+        purgeOwner = (misc->m_dwFlags & MISCPART_FLAG_ADDONS_WANTED) != 0;
     }
     if (m_bBuilderOptions[2] || purgeOwner)
         for (int s = selections.GetSize() - 1; s >= 0; --s)
