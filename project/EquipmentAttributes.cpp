@@ -25,7 +25,7 @@
 namespace {
 
 bool IsFigureKey(uint32_t key) { return key >= ATTR_POWER && key <= ATTR_WEIGHT_INSTALLED; }
-bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ITEM2; }
+bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ENCLOSURE; }
 
 // Catalog doubles can be anything: clamp before the conversion to int.
 int32_t ToPixels(double value) {
@@ -85,7 +85,7 @@ double CEquipment::GetOwnValue(uint32_t key) {
         if (key == ATTR_POWER) {
             value = GetPropertyNumber(6);
         } else if (key == ATTR_HEAT) {
-            const CString unit = GetPropertyText(56, true);
+            const CString unit = GetPropertyText(PROPERTYID_USER_ITEM_HEAT_SOURCE, true);
             if (unit == L"2")
                 value = GetPropertyNumber(6);
             else if (unit == L"3")
@@ -94,7 +94,7 @@ double CEquipment::GetOwnValue(uint32_t key) {
     }
     if (IsUserItem(m_nProductId) && (key == ATTR_WEIGHT_SHIP || key == ATTR_WEIGHT_INSTALLED)) {
         value = GetPropertyNumber(key == ATTR_WEIGHT_SHIP ? 51 : 52);
-        if (GetPropertyText(55, true) == L"2") value *= kKilogramsPerPound;
+        if (GetPropertyText(PROPERTYID_UNITS, true) == L"2") value *= kKilogramsPerPound;
     }
     if (m_pModel == nullptr) return value;
 
@@ -186,7 +186,7 @@ bool CEquipment::IsNotApplicable(uint32_t key) const {
     if (IsLeftOutOfContainer(key)) return true;
     if (!IsUserItem(m_nProductId)) return false;
     if ((key == ATTR_POWER || key == ATTR_HEAT) && ReadDecimalInt(GetPropertyText(5, true)) == 3) return true;
-    if (key == ATTR_HEAT && GetPropertyText(56, true) == L"1") return true;
+    if (key == ATTR_HEAT && GetPropertyText(PROPERTYID_USER_ITEM_HEAT_SOURCE, true) == L"1") return true;
     if (key == ATTR_WEIGHT_SHIP && GetPropertyText(51, false).IsEmpty()) return true;
     if (key == ATTR_WEIGHT_INSTALLED && GetPropertyText(52, false).IsEmpty()) return true;
     return false;

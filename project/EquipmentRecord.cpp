@@ -524,7 +524,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     }
 
     // Old user-defined items carried their part as text: it becomes a custom part.
-    const bool userItem = m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ITEM2;
+    const bool userItem = m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ENCLOSURE;
     if (userItem && file.GetAppVersion() <= kLastAppVersionWithItemParts &&
         GetPropertyText(PROPERTYID_USER_ITEM_KIND, true) == L"2") {
         int32_t units = 5;
