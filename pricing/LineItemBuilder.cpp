@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
@@ -225,6 +224,10 @@ void linebuilder::SetLineContext(CPart& part, CObject* owner, CEquipment* second
     part.m_dwLineFlags = lineFlags;
 }
 
+int32_t linebuilder::EffectiveStatus(const CEquipment& item) {
+    return item.m_nEquipStatus != -1 ? item.m_nEquipStatus : item.GetEffectiveStatus();
+}
+
 void linebuilder::AddLineFlags(CLineItem& line, uint32_t flags) {
     line.m_dwFlags |= flags;
     if (CPart* part = line.GetFirstSourcePart()) part->m_dwLineFlags |= flags;
@@ -289,8 +292,10 @@ bool CSiteDesignSet::BuildLineItems() {
     const bool unmerged = m_bBuilderOptions[0] != 0;
     const CDesignEffort* header = QuoteHeader();
 
-    // 2. A fresh start.
-    m_builtLines.RemoveAll();
+    // 2. A fresh start, with room for as many lines as the last build made.
+    const int lastBuilt = m_builtLines.GetSize();
+    DeleteLineItems(m_builtLines);
+    m_builtLines.Reserve(lastBuilt);
     // Each item finds the misc parts bonded to it through the index, not by
     // walking them all; it serves this build only.
     struct MiscIndexScope {
@@ -309,7 +314,7 @@ bool CSiteDesignSet::BuildLineItems() {
     // 4. The quoted items, then 5. whole counts.
     for (int i = 0; i < m_equipment.GetSize(); ++i) {
         CEquipment* item = m_equipment[i];
-        if (IsNeverQuoted(*item) || item->GetEffectiveStatus() == kStatusReuse || IsBondedChild(*item)) continue;
+        if (IsNeverQuoted(*item) || EffectiveStatus(*item) == kStatusReuse || IsBondedChild(*item)) continue;
         CTypedPtrArray<CLineItem> lines;
         AddEquipmentLineItems(item, nullptr, lines, false, true);
     }
@@ -318,7 +323,7 @@ bool CSiteDesignSet::BuildLineItems() {
     // 6. Items of status Reuse only lower other lines.
     for (int i = 0; i < m_equipment.GetSize(); ++i) {
         CEquipment* item = m_equipment[i];
-        if (IsNeverQuoted(*item) || item->GetEffectiveStatus() != kStatusReuse || IsBondedChild(*item)) continue;
+        if (IsNeverQuoted(*item) || EffectiveStatus(*item) != kStatusReuse || IsBondedChild(*item)) continue;
         CTypedPtrArray<CLineItem> lines;
         AddEquipmentLineItems(item, nullptr, lines, false, true);
     }
@@ -383,7 +388,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
                                            bool isPlugin, bool forQuote) {
     if (!item || m_nLineBuildDepth >= kMaxLineDepth) return;
     DepthScope depth(m_nLineBuildDepth);
-    StatusScope statusScope(item, item->GetEffectiveStatus());
+    StatusScope statusScope(item, EffectiveStatus(*item));
     const bool unmerged = m_bBuilderOptions[0] != 0;
     const uint32_t extra = forQuote ? 0 : LINEFLAG_NOT_FOR_QUOTE;
     const CDesignEffort* header = QuoteHeader();
@@ -559,13 +564,14 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
 
     // 11. Plug-ins, in the order of the ports holding them: a slot's module,
     // or the plug-in a gathered port comes from.
-    std::unordered_set<const CEquipment*> quotedPlugins;
+    std::vector<const CEquipment*> quotedPlugins;  // an item holds few
     for (int i = 0; i < item->m_ports.GetSize(); ++i) {
         CPort* port = item->m_ports[i];
         CEquipment* plugin = port->m_pPlugin ? port->m_pPlugin : port->m_pOwningPlugin;
         if (!plugin || plugin->m_nParent != item->m_nEquipmentId || item->m_plugins.Find(plugin) < 0 ||
-            !quotedPlugins.insert(plugin).second)
+            std::find(quotedPlugins.begin(), quotedPlugins.end(), plugin) != quotedPlugins.end())
             continue;
+        quotedPlugins.push_back(plugin);
         StatusScope pluginStatus(plugin, item->m_nEquipStatus);
         AddEquipmentLineItems(plugin, item, list, true, forQuote);
     }

@@ -89,7 +89,7 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
                 // The site lists are not changed again before the next
                 // pricing, so the copy shares their source parts.
                 if (mergeMode == 0 || !merged)
-                    m_quoteLines.Add(line->CopySharingParts());
+                    m_quoteLines.Add(line->CopySharingParts(m_pSharedParts));
                 else
                     CSupport::MergeLineItem(line, m_quoteLines, true, false);
             }
@@ -180,6 +180,41 @@ std::pair<CLineItem*, CLineSourcePart*> CDesignEffort::NextShare(SourceIndex& in
     return {line, &line->m_sourceParts[position]};
 }
 
+namespace {
+
+// The index's slot of a part, read in ahead of its lookup; with its slot at
+// hand, the share the lookup will take as well.
+template <class Index>
+void ReadAheadShare(const Index& index, const CPart* part, bool slotInCache) {
+    if (!index.built || index.slots.empty()) return;
+    const size_t mask = index.slots.size() - 1;
+    const size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    if (!slotInCache) {
+        __builtin_prefetch(&index.slots[i]);
+        return;
+    }
+    const auto& slot = index.slots[i];
+    if (slot.part != part || slot.count == 0) return;
+    const uint32_t cursor = slot.pass == index.pass ? slot.cursor : 0;
+    if (cursor < slot.count) __builtin_prefetch(&index.shares[slot.first + cursor]);
+}
+
+}  // namespace
+
+void CDesignEffort::ReadAheadDistribution(const CTypedPtrArray<CLineItem>& built, int i) const {
+    // The built lines, their parts, then the parts' slots in the share
+    // indexes and, a line later, the shares the slots point to.
+    const std::vector<CLineItem*>& lines = built.Items();
+    const size_t at = size_t(i);
+    ReadAheadLines(lines, at);
+    for (const size_t ahead : {kReadAheadParts, kReadAheadParts / 2})
+        if (at + ahead < lines.size())
+            for (const CLineSourcePart& source : lines[at + ahead]->m_sourceParts) {
+                ReadAheadShare(m_priceIndex, source.m_pPart, ahead < kReadAheadParts);
+                ReadAheadShare(m_costIndex, source.m_pPart, ahead < kReadAheadParts);
+            }
+}
+
 CLineItem* CDesignEffort::FindLineBySourcePart(const CPart* part) {
     return NextShare(m_priceIndex, m_priceLines, part).first;
 }
@@ -267,7 +302,7 @@ bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& 
         copy->m_pLineOwner = part.m_pLineOwner;
         q->AddSourcePart(copy, true);
     } else {
-        q->ShareSourcePart(heldSource->m_bOwned || held != source.m_pPart ? *heldSource : source);
+        q->ShareSourcePart(heldSource->m_bOwned || held != source.m_pPart ? *heldSource : source, m_pSharedParts);
     }
     const double share = ShareOf(*held, s);
     q->m_fExtPrice += s.m_fExtPrice * share;
@@ -359,16 +394,22 @@ void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
         PrepareSiteLines(lines, *root, m_dwDesignFlags, m_dwFlagComp, tree);
     };
     std::vector<CLineItem*> kept;
+    CTypedPtrArray<CLineItem> scratch;
+    std::vector<CLineItem*> batch;
     if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
-        for (CLineItem* line : *built) {
+        for (int i = 0; i < built->GetSize(); ++i) {
+            CLineItem* line = (*built)[i];
+            ReadAheadDistribution(*built, i);
             if (mergeMode == 0 && !atOnce) {
                 DistributePricedLines(site, nullptr, line, quoteLines);
                 continue;
             }
-            CTypedPtrArray<CLineItem> scratch;
             DistributePricedLines(site, nullptr, line, scratch);
             if (atOnce && !scratch.IsEmpty()) prepare(scratch);
-            for (CLineItem* made : scratch.DetachAll()) {
+            // Handed over from the back, so that the scratch list keeps its room.
+            batch.assign(scratch.begin(), scratch.end());
+            while (!scratch.IsEmpty()) scratch.Detach(scratch.GetSize() - 1);
+            for (CLineItem* made : batch) {
                 if (atOnce)
                     MergeLineItemInto(kept, made);
                 else
