@@ -149,15 +149,20 @@ std::pair<CLineItem*, CLineSourcePart*> CDesignEffort::NextShare(SourceIndex& in
         size_t size = 16;
         while (size < 2 * keys.size()) size *= 2;
         index.slots.assign(size, SourceSlot{});
+        // The shares lie in the order the parts first appear in the list,
+        // which is the order the built lines later ask for them in, rather
+        // than in the table's scattered order.
+        std::vector<SourceSlot*> appearance;
         for (const Key& key : keys) {
             SourceSlot& slot = SlotOf(index.slots, key.part);
+            if (!slot.part) appearance.push_back(&slot);
             slot.part = key.part;
             ++slot.count;
         }
         uint32_t first = 0;
-        for (SourceSlot& slot : index.slots) {
-            slot.first = first;
-            first += slot.count;
+        for (SourceSlot* slot : appearance) {
+            slot->first = first;
+            first += slot->count;
         }
         index.shares.resize(first);
         for (const Key& key : keys) {
@@ -189,14 +194,16 @@ void ReadAheadShare(const Index& index, const CPart* part, bool slotInCache) {
     if (!index.built || index.slots.empty()) return;
     const size_t mask = index.slots.size() - 1;
     const size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    // Through the library's call: a local function that only asks for memory
+    // counts as doing nothing and its calls would be dropped.
     if (!slotInCache) {
-        __builtin_prefetch(&index.slots[i]);
+        ReadAheadMemory(&index.slots[i], sizeof(index.slots[i]));
         return;
     }
     const auto& slot = index.slots[i];
     if (slot.part != part || slot.count == 0) return;
     const uint32_t cursor = slot.pass == index.pass ? slot.cursor : 0;
-    if (cursor < slot.count) __builtin_prefetch(&index.shares[slot.first + cursor]);
+    if (cursor < slot.count) ReadAheadMemory(&index.shares[slot.first + cursor], sizeof(index.shares[0]));
 }
 
 }  // namespace
