@@ -244,8 +244,10 @@ void MergeLineItems(CTypedPtrArray<CLineItem>& lines);
 // One step of it: the line (its sub-lines merged first) joins the first equal
 // line of kept, the lines kept so far in list order, or is kept itself.
 void MergeLineItemInto(std::vector<CLineItem*>& kept, CLineItem* line);
-// Asks for the memory of an object that is about to be read.
-void ReadAheadMemory(const void* object, size_t size);
+// Asks for the memory of an object that is about to be read. Kept out of the
+// optimiser's view of its callers: a call that only asks for memory would
+// otherwise count as doing nothing and be dropped.
+[[gnu::noipa]] void ReadAheadMemory(const void* object, size_t size);
 // A long list of lines is cold in memory by the time a later pass walks it,
 // and each read waits on the one before: while the i-th line is worked on,
 // this asks for the lines some places on, then their arrays of source parts,

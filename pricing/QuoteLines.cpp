@@ -194,7 +194,7 @@ void ReadAheadShare(const Index& index, const CPart* part, bool slotInCache) {
     if (!index.built || index.slots.empty()) return;
     const size_t mask = index.slots.size() - 1;
     const size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
-    // Through the library's call: a local function that only asks for memory
+    // Through ReadAheadMemory: a local function that only asks for memory
     // counts as doing nothing and its calls would be dropped.
     if (!slotInCache) {
         ReadAheadMemory(&index.slots[i], sizeof(index.slots[i]));
