@@ -23,7 +23,7 @@ constexpr uint32_t EQUIPFLAG_ADDED = 0x400;  // added by the design set or as a 
 // A user-defined item whose views (property 7) are not "All Views"; a
 // FORWARD rule may set it too.
 constexpr uint32_t EQUIPFLAG_NOT_ALL_VIEWS = 0x10000;
-// Set by a FORWARD rule (FLAGS 0x40000); nothing here reads it.
+// Set by a FORWARD rule (BITFIELD 0x40000); nothing here reads it.
 constexpr uint32_t EQUIPFLAG_RULE_20000 = 0x20000;
 constexpr uint32_t EQUIPFLAG_DRAW_IMAGE = 0x200000;     // an item with an image draws it
 constexpr uint32_t EQUIPFLAG_RULE_MASK = 0x230000;      // cleared together by the revalidation
@@ -37,9 +37,12 @@ constexpr uint32_t EQUIPFLAG_LABEL_TOP = 0x10000000;
 constexpr uint32_t EQUIPFLAG_LABEL_LEFT = 0x20000000;
 constexpr uint32_t EQUIPFLAG_LABEL_RIGHT = 0x40000000;
 constexpr uint32_t EQUIPFLAG_LABEL_LOCATION_MASK = 0x70000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINED_BY_RULE = 0x1000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINED = 0x2000000;
-constexpr uint32_t EQUIPFLAG_ADDON_DECLINE_MASK = 0x3000000;
+// The add-on decline bits; a new item has both. WANTED: the quote's add-on
+// upkeep gives the item its default add-ons anew (a rule's $ITEMSTATE( sets it
+// when it drops the item's selections).
+constexpr uint32_t EQUIPFLAG_ADDONS_WANTED = 0x1000000;
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINED = 0x2000000;  // add-ons declined for the item
+constexpr uint32_t EQUIPFLAG_ADDON_DECLINE_MASK = EQUIPFLAG_ADDONS_WANTED | EQUIPFLAG_ADDON_DECLINED;
 constexpr uint32_t EQUIPFLAG_FULL_SIZE_RACK = 0x80000000u;  // a rack drawn at full size in the block view
 constexpr uint32_t EQUIPFLAG_LABEL_BITS = 0x7CC00000;  // label option and location
 constexpr uint32_t EQUIPFLAG_COPY_KEEP = 0x7FCC03A0;   // CopyAspects option 0x8 copies the bits outside these

@@ -33,7 +33,16 @@ constexpr uint32_t PARTFLAG_MEASURE_MASK = 0xE;  // (flags >> 1) & 7: the measur
 constexpr uint32_t PARTFLAG_BUNDLE = 0x40;
 constexpr uint32_t PARTFLAG_WIFI = 0x80;
 constexpr uint32_t PARTFLAG_WIFI2 = 0x100;
+constexpr uint32_t PARTFLAG_IMAGE_256 = 0x1000;  // gives an item the image flag 256 (IMAGEFLAG_100)
+constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;  // gives an item the image flag 512 (IMAGEFLAG_200)
+constexpr uint32_t PARTFLAG_CONSUMABLE_MASK = 0x10000 | 0x20000;  // a consumable part
+constexpr uint32_t PARTFLAG_RUNTIME_PART = 0x20000;   // RUNTIME names the counted part after "PN"
+constexpr uint32_t PARTFLAG_RUNTIME_SHARE = 0x80000;  // the runtime load is a share of the port's rating
+// An access point's designed mounting (neither: the ceiling).
+constexpr uint32_t PARTFLAG_DESIGNED_WALL = 0x100000;
+constexpr uint32_t PARTFLAG_DESIGNED_FLOOR = 0x200000;
 constexpr uint32_t PARTFLAG_NOT_CATALOG2 = 0x400000;
+constexpr uint32_t PARTFLAG_SOURCE_MARKER = 0x800000;
 
 // Modes and codes of tag conditions.
 constexpr uint32_t TAGMATCH_SUM_VALUES = 0x200;

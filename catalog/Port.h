@@ -25,10 +25,16 @@ class CPort;
 
 // Port FLAGS bits named here.
 constexpr uint32_t PORTFLAG_SLOT = 0x1;          // takes a plug-in module; sorts first
-constexpr uint32_t PORTFLAG_SLOT_CABLES = 0x40;  // with 0x1: a slot port that also takes cables
+constexpr uint32_t PORTFLAG_RULE_ONLY = 0x2;     // connects with a connection rule only
+constexpr uint32_t PORTFLAG_INCLUDES_CABLE = 0x4;
 constexpr uint32_t PORTFLAG_PLUGIN_PORT = 0x8;   // belongs to a plug-in
 constexpr uint32_t PORTFLAG_FROM_MODEL = 0x10;   // refreshed from the model's port on revalidation
-constexpr uint32_t PORTFLAG_CLOSED = 0x400;      // a slot that is not offered
+constexpr uint32_t PORTFLAG_SLOT_CABLES = 0x40;  // with 0x1: a slot port that also takes cables
+constexpr uint32_t PORTFLAG_REDIRECT_TO_SLOT = 0x80;  // a connection moves to the slot holding the owner
+constexpr uint32_t PORTFLAG_RECHECK_ON_LINK = 0x100;
+constexpr uint32_t PORTFLAG_ANY_CONNECTOR = 0x200;    // connectors are not compared
+constexpr uint32_t PORTFLAG_CLOSED = 0x400;           // a slot that is not offered
+constexpr uint32_t PORTFLAG_CABLE_UNLIMITED = 0x800;  // with 0x4: the included cable does not limit the length
 constexpr uint32_t PORTFLAG_CONNECTOR_CHANGED = 0x1000;  // the model changed a connector's CONNECTORID
 
 // Traffic FLAGS bits.
@@ -181,31 +187,32 @@ public:
 
     CString GetDisplayLabel(uint32_t flags) const;
 
-    // Record fields.
-    int32_t m_nProductId;
+    // Record fields. What every pass over a design's ports reads (the lookup by
+    // key, the revalidation, the usage counts) comes first, in one cache line
+    // after the run-time state.
+    int32_t m_nEquipId;
     int32_t m_nPortId;
+    uint32_t m_dwFlags;
+    bool m_bConnected;
+    int32_t m_nConnectId;
+    CCopyablePtrArray<CPortTraffic> m_traffic;
+    CSharedText m_strLabel;
+    int32_t m_nProductId;
     int32_t m_nTypeId;
     int32_t m_nGroupId;
-    CSharedText m_strLabel;
     CSharedText m_strTooltip;
     int32_t m_nDirCode;
-    uint32_t m_dwFlags;
     int32_t m_nUsePref;
     double m_fCableLength;
     int32_t m_nPassId;
     int32_t m_nSequence;
     int32_t m_nPortNum;
     int32_t m_nMasterId;
-    int32_t m_nEquipId;
     int32_t m_nActiveId;
     int32_t m_nConnectorId;
     int32_t m_nVirConnectId;
-    bool m_bConnected;
-    int32_t m_nConnectId;
     int32_t m_nParentPortId;
 
-
-    CCopyablePtrArray<CPortTraffic> m_traffic;
     CCopyablePtrArray<CPortConnector> m_connectors;
     CCopyablePtrArray<CTrafficConnector> m_xrefs;
     CCopyablePtrArray<CProperty> m_properties;

@@ -27,10 +27,12 @@ constexpr uint32_t MODFLAG_OPTION_DOMAINS = 0x100;
 constexpr uint32_t MODFLAG_LINKED_PROPERTIES = 0x200;     // properties follow their SYNCPROPID
 constexpr uint32_t MODFLAG_PART_LINE_FIGURES = 0x400;       // power and weights come from the part lines
 constexpr uint32_t MODFLAG_OUT_OF_CONTAINER_POWER = 0x800;  // 0x800 << n leaves the item out of its container's key 0x10000 + n
+constexpr uint32_t MODFLAG_CONSUMABLE_RUNTIME = 0x10000;  // the model keeps a runtime total
 constexpr uint32_t MODFLAG_NO_CONSUMABLE_PART = 0x40000;
 constexpr uint32_t MODFLAG_RACK_MEMBER_RECHECK = 0x80000;
 // The part is chosen by properties; a property pass over such a model always reports a change.
 constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
 constexpr uint32_t MODFLAG_REUSABLE_BUNDLES = 0x4000000;
+constexpr uint32_t MODFLAG_PART_PROPERTIES = 0x8000000;  // part-valued properties give part lines
 // The bits a product takes from each of its sub-models.
 constexpr uint32_t MODFLAG_FROM_SUBMODEL = 0x808015D;

@@ -33,7 +33,6 @@ namespace {
 
 constexpr uint32_t kDownloadFlags = FXF_READ | FXF_NO_BUFFER;
 constexpr uint32_t OPTFLAG_LABEL_FROM_PRODUCT = OPTFLAG_NO_TOOLTIP | OPTFLAG_LISTING_LABEL;
-constexpr uint32_t PROPFLAGDEF_PATH_PROPERTY = 0x80000;
 constexpr int kPathEndpointPorts = 24;
 
 // A box on the user-interface thread; off it, the loader's message (an
@@ -346,7 +345,7 @@ void CProductSpecSet::CompleteProduct(CProduct* product) {
             (product->m_dwProdFlag & PRODFLAG_FACTORY_INTEGRATION) == 0)
             continue;
         if (product->m_nProductId == PRODUCTID_PATH_ENDPOINT &&
-            (definition->m_dwPropFlagsDef & PROPFLAGDEF_PATH_PROPERTY) == 0)
+            (definition->m_dwPropFlagsDef & PROPFLAG_PATH) == 0)
             continue;
         auto* copy = new CProperty(*definition);
         copy->m_nProductId = product->m_nProductId;
@@ -373,7 +372,7 @@ void CProductSpecSet::CompleteProduct(CProduct* product) {
     for (CForwardOnlyRule* rule : product->m_forwardRules) rule->FinalizeForProduct(product);
 
     // 6. The user-defined items' edit button.
-    if (product->m_nProductId == PRODUCTID_USER_ITEM || product->m_nProductId == PRODUCTID_USER_ITEM2) {
+    if (product->m_nProductId == PRODUCTID_USER_ITEM || product->m_nProductId == PRODUCTID_USER_ENCLOSURE) {
         auto* rule = new CMetaRule();
         product->m_metaRules.Add(rule);
         rule->m_nRuleId = 1;

@@ -1,5 +1,6 @@
 #include "catalog/Property.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cwctype>
 #include <unordered_map>
@@ -247,6 +248,13 @@ void CProperty::SetOptionAsValue(const CPropertyOption& option) {
     // "%d" without the formatter: this runs for every stored list value.
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, option.m_nOptionId).ptr;
+    // A code that is already the option's stays as it is, still shared with
+    // whatever it was copied from (the definition's, mostly).
+    const wchar_t* current = m_strCode.GetString();
+    if (m_strCode.GetLength() == end - digits &&
+        std::equal(static_cast<const char*>(digits), end, current,
+                   [](char digit, wchar_t ch) { return wchar_t(digit) == ch; }))
+        return;
     m_strCode.Edit([&](std::wstring& code) {
         code.clear();
         for (const char* p = digits; p < end; ++p) code += wchar_t(*p);

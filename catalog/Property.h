@@ -119,7 +119,6 @@ public:
     // Read-only access; keeps the sharing.
     int GetSize() const { return m_list ? m_list->GetSize() : 0; }
     int GetCount() const { return GetSize(); }
-    int GetUpperBound() const { return GetSize() - 1; }
     bool IsEmpty() const { return GetSize() == 0; }
     const CPropertyOption* GetAt(int i) const { return View().GetAt(i); }
     const CPropertyOption* operator[](int i) const { return GetAt(i); }

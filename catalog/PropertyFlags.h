@@ -20,6 +20,7 @@ constexpr uint32_t PROPFLAG_LABEL_LINE = 0x40;
 constexpr uint32_t PROPFLAG_CONVERT_UNITS = 0x80;
 constexpr uint32_t PROPFLAG_EXPANDED = 0x100;
 constexpr uint32_t PROPFLAG_STATE_IMAGE = 0x400;
+constexpr uint32_t PROPFLAGDEF_PART_VALUED = 0x2000;  // with MODFLAG_PART_PROPERTIES: its CODE gives a part line
 constexpr uint32_t PROPFLAG_BUTTON_SECOND_KIND = 0x4000;
 constexpr uint32_t PROPFLAG_SIDE_DESCRIPTION = 0x8000;  // the description goes in the side-text column
 constexpr uint32_t PROPFLAG_OPTION_BUTTONS = 0x100000;   // a list shown as option buttons

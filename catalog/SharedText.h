@@ -42,13 +42,10 @@ public:
     CString Mid(int first, int count) const { return Get().Mid(first, count); }
     CString Left(int count) const { return Get().Left(count); }
     CString Right(int count) const { return Get().Right(count); }
-    CString SpanIncluding(const wchar_t* set) const { return Get().SpanIncluding(set); }
-    CString SpanExcluding(const wchar_t* set) const { return Get().SpanExcluding(set); }
     CString Tokenize(const wchar_t* tokens, int& start) const { return Get().Tokenize(tokens, start); }
     int Find(wchar_t ch, int start = 0) const { return Get().Find(ch, start); }
     int Find(const wchar_t* sub, int start = 0) const { return Get().Find(sub, start); }
     int ReverseFind(wchar_t ch) const { return Get().ReverseFind(ch); }
-    int FindOneOf(const wchar_t* set) const { return Get().FindOneOf(set); }
 
     // Changes: an own text from here on.
     void Empty() { m_text.Empty(); }

@@ -96,7 +96,6 @@ constexpr uint32_t LINEEQ_SECONDARY_OWNER = 0x20;
 constexpr uint32_t LINEEQ_OWNER = 0x40;
 
 constexpr int32_t PARTID_TRIGGER = 0x0CA19CA8;  // brings the automatic misc part
-constexpr uint32_t PARTFLAG_SOURCE_MARKER = 0x800000;
 constexpr int32_t LINE_SOURCE_MARKER = 0x800001;
 
 // Owned parts that lines which only read them share: one block for many parts,

@@ -44,20 +44,14 @@ constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
 constexpr uint32_t kModMembersArePartLines = 0x2000000;
 constexpr uint32_t kModReusableMembers = 0x4000000;
 
-constexpr uint32_t kEquipAddonAuto = 0x1000000;
-constexpr uint32_t kEquipAddonCleared = 0x2000000;
 
 constexpr int32_t kBondOwnLine = 0x4;
 constexpr int32_t kBondPriced = 0x8;
 constexpr int32_t kBondBonded = 0x80;
 
 constexpr uint32_t kPartIncluded = 0x1;
-constexpr uint32_t kPartBundle = 0x40;
 
 constexpr int32_t kSourcePartLine = 3;
-constexpr uint32_t kPartLineOwnLine = 0x2;
-constexpr uint32_t kPartLineScaled = 0x4;
-constexpr uint32_t kPartLineReusable = 0x10;
 constexpr int32_t kMemberReusableMark = 0x8;
 constexpr int32_t kMemberNotConsumed = 0x8;
 constexpr uint32_t kMemberPartLine = 0x4;
@@ -414,9 +408,9 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (carrier) quoted = priced = true;
 
     // 5. The add-on state taken from the parent.
-    if (parentItem && (item->m_dwEquipFlags & kEquipAddonCleared))
-        item->m_dwEquipFlags = (item->m_dwEquipFlags & ~(kEquipAddonAuto | kEquipAddonCleared)) |
-                               (parentItem->m_dwEquipFlags & (kEquipAddonAuto | kEquipAddonCleared));
+    if (parentItem && (item->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED))
+        item->m_dwEquipFlags = (item->m_dwEquipFlags & ~EQUIPFLAG_ADDON_DECLINE_MASK) |
+                               (parentItem->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINE_MASK);
 
     // 6. Whether the item has a line of its own.
     bool ownLine = quoted;
@@ -471,7 +465,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             list.Add(itemLine);
             AddFactoryIntegrationLine(item, part, itemLine, true);
             // 7.8. Members of a bundle part that are part lines.
-            if ((part->m_dwPartFlags & kPartBundle) && (ProductFlags2(*item) & kModMembersArePartLines))
+            if ((part->m_dwPartFlags & PARTFLAG_BUNDLE) && (ProductFlags2(*item) & kModMembersArePartLines))
                 for (const CPartMember* member : part->m_members) {
                     if (!(uint32_t(member->m_nFlags) & kMemberPartLine)) continue;
                     PartLineRef ref;
@@ -479,7 +473,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
                     ref.temp.m_fQuantity = ref.temp.m_fIncluded = double(member->m_nQuantity);
                     ref.temp.m_dwFlags = 0x1;
                     if ((ProductFlags2(*item) & kModReusableMembers) && (member->m_nFlags & kMemberReusableMark))
-                        ref.temp.m_dwFlags = 0x1 | kPartLineReusable;
+                        ref.temp.m_dwFlags = 0x1 | EQPARTFLAG_REUSABLE;
                     partLines.push_back(ref);
                 }
         }
@@ -499,7 +493,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     const CString reuseCode = topLevel->GetPropertyText(SYSPROP_REUSABLE_PARTS, true);
     for (PartLineRef& ref : partLines) {
         CEquipmentPart& pl = ref.stored ? *ref.stored : ref.temp;
-        const bool scaled = (pl.m_dwFlags & kPartLineScaled) != 0;
+        const bool scaled = (pl.m_dwFlags & EQPARTFLAG_SCALED) != 0;
         if (scaled) {
             if (!IsAbove0(base)) continue;
             pl.m_fIncluded = base * pl.m_fIncluded / pl.m_fQuantity;
@@ -512,7 +506,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             if (!part) continue;
             if (scaled) part->m_strPartNumber.Format(L"%s      %s", previousNumber, CString(part->m_strPartNumber));
             uint32_t flags = (pass == 0 ? LINEFLAG_INCLUDED : 0) | StatusLineFlags(status);
-            if ((pl.m_dwFlags & kPartLineReusable) && status != kStatusReuse && reuseCode != L"2") {
+            if ((pl.m_dwFlags & EQPARTFLAG_REUSABLE) && status != kStatusReuse && reuseCode != L"2") {
                 flags |= LINEFLAG_REUSABLE;
                 if (reuseCode == L"1") flags |= LINEFLAG_REUSABLE_IN_TOP;
             }
@@ -524,13 +518,13 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
                 base = amounts[pass];
                 previousNumber = part->m_strPartNumber;
             }
-            if (!itemLine && !(pl.m_dwFlags & kPartLineOwnLine)) {
+            if (!itemLine && !(pl.m_dwFlags & EQPARTFLAG_OWN_LINE)) {
                 itemLine = new CLineItem(part, m_pOwnerSite, extra);
                 list.Add(itemLine);
                 AddFactoryIntegrationLine(item, part, itemLine, true);
                 continue;
             }
-            if (pl.m_dwFlags & kPartLineOwnLine) part->m_dwLineFlags |= LINEFLAG_KEEP_APART;
+            if (pl.m_dwFlags & EQPARTFLAG_OWN_LINE) part->m_dwLineFlags |= LINEFLAG_KEEP_APART;
             auto* line = new CLineItem(part, m_pOwnerSite, extra);
             AddLineItem(line, itemLine, &list, false);
             AddFactoryIntegrationLine(item, part, itemLine, false);
@@ -592,7 +586,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
         if (linePartId != item->m_nPartId) bundles.push_back(linePartId);
         for (const CEquipmentPart* stored : item->m_partLines) {
             const CPart* p = theApp.m_pProductSpecSet ? theApp.m_pProductSpecSet->GetPart(stored->m_nPartId) : nullptr;
-            if (p && (p->m_dwPartFlags & kPartBundle)) bundles.push_back(stored->m_nPartId);
+            if (p && (p->m_dwPartFlags & PARTFLAG_BUNDLE)) bundles.push_back(stored->m_nPartId);
         }
         for (int32_t bundleId : bundles) {
             const CPart* bundle = theApp.m_pProductSpecSet ? theApp.m_pProductSpecSet->GetPart(bundleId) : nullptr;

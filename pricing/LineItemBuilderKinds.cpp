@@ -40,15 +40,11 @@ constexpr uint32_t kMiscNoLine = 1;
 constexpr uint32_t kMiscLineOnly = 2;
 constexpr uint32_t kMiscAddonsOnly = 3;
 constexpr uint32_t kMiscOptional = 0x20;
-constexpr uint32_t kMiscAddonAuto = 0x100;
-constexpr uint32_t kMiscAddonCleared = 0x200;
 
 constexpr uint32_t kAccessoryMultiplied = 0x10;
 
 constexpr uint32_t kAddonPartReplaces = 0x20;
 constexpr uint32_t kAddonForHost = 0x1;
-constexpr uint32_t kEquipAddonAuto = 0x1000000;
-constexpr uint32_t kEquipAddonCleared = 0x2000000;
 constexpr int kTermShift = 16;
 constexpr int kLineTermShift = 20;
 constexpr uint32_t kLineTermMask = 0xFF;
@@ -381,18 +377,18 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
     if (m_bSubPartEvaluation) return;
     bool purgeOwner = false;
     if (equipment) {
-        if (equipment->m_dwEquipFlags & kEquipAddonCleared) {
+        if (equipment->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED) {
             const CEquipment* parent = equipment->FindParent();
-            const bool on = !selections.IsEmpty() || (parent && (parent->m_dwEquipFlags & kEquipAddonAuto));
-            equipment->m_dwEquipFlags = (equipment->m_dwEquipFlags & ~(kEquipAddonAuto | kEquipAddonCleared)) |
-                                        (on ? kEquipAddonAuto : 0);
+            const bool on = !selections.IsEmpty() || (parent && (parent->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED));
+            equipment->m_dwEquipFlags = (equipment->m_dwEquipFlags & ~EQUIPFLAG_ADDON_DECLINE_MASK) |
+                                        (on ? EQUIPFLAG_ADDONS_WANTED : 0);
         }
-        purgeOwner = (equipment->m_dwEquipFlags & kEquipAddonAuto) != 0;
+        purgeOwner = (equipment->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED) != 0;
     } else {
-        if (misc->m_dwFlags & kMiscAddonCleared)
-            misc->m_dwFlags = (misc->m_dwFlags & ~(kMiscAddonAuto | kMiscAddonCleared)) |
-                              (selections.IsEmpty() ? 0 : kMiscAddonAuto);
-        purgeOwner = (misc->m_dwFlags & kMiscAddonAuto) != 0;
+        if (misc->m_dwFlags & MISCPART_FLAG_ADDONS_DECLINED)
+            misc->m_dwFlags = (misc->m_dwFlags & ~(MISCPART_FLAG_ADDONS_WANTED | MISCPART_FLAG_ADDONS_DECLINED)) |
+                              (selections.IsEmpty() ? 0 : MISCPART_FLAG_ADDONS_WANTED);
+        purgeOwner = (misc->m_dwFlags & MISCPART_FLAG_ADDONS_WANTED) != 0;
     }
     if (m_bBuilderOptions[2] || purgeOwner)
         for (int s = selections.GetSize() - 1; s >= 0; --s)

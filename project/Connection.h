@@ -52,13 +52,7 @@ constexpr int FUNCMARK_SHOWN = 1;    // a stored connection the view shows
 constexpr int FUNCMARK_THROUGH = 2;  // made by the view: ends joined through pass-through items
 constexpr int FUNCMARK_OPEN = 3;     // made by the view: a chain with no far end
 
-// Port FLAGS read by connections.
-constexpr uint32_t PORTFLAG_RULE_ONLY = 0x2;           // connects with a connection rule only
-constexpr uint32_t PORTFLAG_INCLUDES_CABLE = 0x4;
-constexpr uint32_t PORTFLAG_REDIRECT_TO_SLOT = 0x80;   // a connection moves to the slot holding the owner
-constexpr uint32_t PORTFLAG_RECHECK_ON_LINK = 0x100;
-constexpr uint32_t PORTFLAG_ANY_CONNECTOR = 0x200;     // connectors are not compared
-constexpr uint32_t PORTFLAG_CABLE_UNLIMITED = 0x800;   // with 0x4: the included cable does not limit the length
+// Port FLAGS: catalog/Port.h.
 
 // A redirection to a slot port makes at most this many re-links in one call:
 // redirect walks and chained port flags could otherwise recurse without end.

@@ -16,6 +16,7 @@
 #include "platform/base/MessageBox.h"
 #include "project/DesignSetContext.h"
 #include "project/Equipment.h"
+#include "project/MetItems.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/User.h"
@@ -51,10 +52,10 @@ CRect* ViewRect(CEquipment* item, int view) {
 
 // The item at the top of the plug-in family, whose port list gathers the plug-ins' ports.
 CEquipment* PluginRoot(CEquipment* item) {
-    std::vector<const CEquipment*> met{item};
+    CMetItems met(item);
     for (CEquipment* parent = item->FindParent(); parent; parent = parent->FindParent()) {
-        if (std::find(met.begin(), met.end(), parent) != met.end()) break;
-        met.push_back(parent);
+        if (met.Contains(parent)) break;
+        met.Add(parent);
         item = parent;
     }
     return item;
@@ -282,15 +283,15 @@ CEquipment* CSiteDesignSet::AddEquipmentByProduct(int32_t productId, int32_t mod
 
 int CSiteDesignSet::CountAncestors(const CEquipment* item) const {
     // Items still being added are not listed yet; they are found among those under way.
-    std::vector<const CEquipment*> met{item};
+    CMetItems met(item);
     int count = 0;
     for (int32_t id = item->m_nParent; id != 0 && count <= kMaxParentAncestors;) {
         const CEquipment* parent = FindEquipmentById(id, true);
         if (parent == nullptr)
             for (const CEquipment* adding : m_adding)
                 if (adding->m_nEquipmentId == id) parent = adding;
-        if (parent == nullptr || std::find(met.begin(), met.end(), parent) != met.end()) break;
-        met.push_back(parent);
+        if (parent == nullptr || met.Contains(parent)) break;
+        met.Add(parent);
         ++count;
         id = parent->m_nParent;
     }
@@ -434,11 +435,11 @@ void CSiteDesignSet::RemoveEquipment(CEquipment* item, bool exact) {
     CEquipment* top = item;
     if (!exact) {
         // Bonded children take their parent with them; a bond cycle in project text ends.
-        std::vector<const CEquipment*> met{item};
+        CMetItems met(item);
         while (top->m_nParent != 0 && (top->m_nBondType & BONDTYPE_REMOVES_PARENT)) {
             CEquipment* parent = FindEquipmentById(top->m_nParent, false);
-            if (parent == nullptr || std::find(met.begin(), met.end(), parent) != met.end()) break;
-            met.push_back(parent);
+            if (parent == nullptr || met.Contains(parent)) break;
+            met.Add(parent);
             top = parent;
         }
     }

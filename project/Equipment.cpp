@@ -372,8 +372,8 @@ void CEquipment::ApplySpecialProperties() {
         if (property->m_dwFlags2 & PROPFLAG2_SELECTS_SECOND_PART) secondChooser = property;
     }
     m_dwImageFlags = 0;
-    if (m_dwPartFlags & PARTFLAG_IMAGE_256) m_dwImageFlags |= 256;
-    if (m_dwPartFlags & PARTFLAG_IMAGE_512) m_dwImageFlags |= 512;
+    if (m_dwPartFlags & PARTFLAG_IMAGE_256) m_dwImageFlags |= IMAGEFLAG_100;
+    if (m_dwPartFlags & PARTFLAG_IMAGE_512) m_dwImageFlags |= IMAGEFLAG_200;
     if (secondChooser && theApp.m_pProductSpecSet) {
         if (const CPart* second = theApp.m_pProductSpecSet->GetPart(chosenPart(secondChooser))) {
             m_nSecondPartId = second->m_nPartId;

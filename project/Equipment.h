@@ -145,6 +145,19 @@ public:
     // version differs, else none. Without a bound model afterwards the caller drops the item.
     void Read(CFileXML& file, CProduct* parentModel);
     void Exchange(CFileXML& file);
+    // While one is open on the thread, the items read apply their stored values
+    // on one empty scratch site instead of a site of their own each; it is made
+    // again whenever an item left something in it.
+    class CScratchSiteScope {
+    public:
+        CScratchSiteScope();
+        ~CScratchSiteScope();
+        CScratchSiteScope(const CScratchSiteScope&) = delete;
+        CScratchSiteScope& operator=(const CScratchSiteScope&) = delete;
+
+    private:
+        bool m_bOpened = false;  // false inside an outer scope, whose site serves
+    };
 
     // Accessories and spares (project/EquipmentAccessories.cpp). Kind 2 the
     // accessories, 3 the spares; clearStatus drops FLAGS 0x4 and 0x8 of the copies.

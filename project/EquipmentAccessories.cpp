@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t PARTFLAG_CONSUMABLE_MASK = 0x10000 | 0x20000;
 constexpr int32_t PARTMEMBER_REUSABLE = 0x8;
 
 CRuleLogic& RuleLogicOf(const CEquipment& item) {

@@ -15,6 +15,7 @@
 #include "foundation/Units.h"
 #include "platform/draw/DC.h"
 #include "project/Equipment.h"
+#include "project/MetItems.h"
 #include "project/Site.h"
 #include "project/SiteDesignSet.h"
 #include "project/User.h"
@@ -24,7 +25,7 @@
 namespace {
 
 bool IsFigureKey(uint32_t key) { return key >= ATTR_POWER && key <= ATTR_WEIGHT_INSTALLED; }
-bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ITEM2; }
+bool IsUserItem(int32_t product) { return product == PRODUCTID_USER_ITEM || product == PRODUCTID_USER_ENCLOSURE; }
 
 // Catalog doubles can be anything: clamp before the conversion to int.
 int32_t ToPixels(double value) {
@@ -52,12 +53,12 @@ bool IsRadioShown(const CRadioData& radio, int32_t filter) { return radio.IsShow
 // Walks up the parent chain, stopping at an item already met.
 template <class Step>
 const CEquipment* WalkUp(const CEquipment* start, Step next) {
-    std::vector<const CEquipment*> met{start};
+    CMetItems met(start);
     const CEquipment* item = start;
     for (;;) {
         const CEquipment* parent = next(item);
-        if (parent == nullptr || std::find(met.begin(), met.end(), parent) != met.end()) return item;
-        met.push_back(parent);
+        if (parent == nullptr || met.Contains(parent)) return item;
+        met.Add(parent);
         item = parent;
     }
 }
@@ -84,7 +85,7 @@ double CEquipment::GetOwnValue(uint32_t key) {
         if (key == ATTR_POWER) {
             value = GetPropertyNumber(6);
         } else if (key == ATTR_HEAT) {
-            const CString unit = GetPropertyText(56, true);
+            const CString unit = GetPropertyText(PROPERTYID_USER_ITEM_HEAT_SOURCE, true);
             if (unit == L"2")
                 value = GetPropertyNumber(6);
             else if (unit == L"3")
@@ -93,7 +94,7 @@ double CEquipment::GetOwnValue(uint32_t key) {
     }
     if (IsUserItem(m_nProductId) && (key == ATTR_WEIGHT_SHIP || key == ATTR_WEIGHT_INSTALLED)) {
         value = GetPropertyNumber(key == ATTR_WEIGHT_SHIP ? 51 : 52);
-        if (GetPropertyText(55, true) == L"2") value *= kKilogramsPerPound;
+        if (GetPropertyText(PROPERTYID_UNITS, true) == L"2") value *= kKilogramsPerPound;
     }
     if (m_pModel == nullptr) return value;
 
@@ -185,7 +186,7 @@ bool CEquipment::IsNotApplicable(uint32_t key) const {
     if (IsLeftOutOfContainer(key)) return true;
     if (!IsUserItem(m_nProductId)) return false;
     if ((key == ATTR_POWER || key == ATTR_HEAT) && ReadDecimalInt(GetPropertyText(5, true)) == 3) return true;
-    if (key == ATTR_HEAT && GetPropertyText(56, true) == L"1") return true;
+    if (key == ATTR_HEAT && GetPropertyText(PROPERTYID_USER_ITEM_HEAT_SOURCE, true) == L"1") return true;
     if (key == ATTR_WEIGHT_SHIP && GetPropertyText(51, false).IsEmpty()) return true;
     if (key == ATTR_WEIGHT_INSTALLED && GetPropertyText(52, false).IsEmpty()) return true;
     return false;
@@ -298,12 +299,12 @@ CString CEquipment::BuildLabelImpl(uint32_t options, bool parentContextArg, bool
 
 int32_t CEquipment::GetEffectiveStatus() const {
     int32_t status = m_nEquipStatus;
-    std::vector<const CEquipment*> met{this};
+    CMetItems met(this);
     const CEquipment* item = this;
     while (status == -1 && item->m_pDesignSet && item->m_nParent != 0) {
         const CEquipment* parent = item->FindParent();
-        if (parent == nullptr || std::find(met.begin(), met.end(), parent) != met.end()) return 0;
-        met.push_back(parent);
+        if (parent == nullptr || met.Contains(parent)) return 0;
+        met.Add(parent);
         item = parent;
         status = item->m_nEquipStatus;
     }
@@ -342,11 +343,11 @@ const CEquipment* CEquipment::GetPatternMaster() const {
 
 int32_t CEquipment::GetQuantityMultiplier(const CEquipment* parent) const {
     int64_t product = 1;
-    std::vector<const CEquipment*> met;
+    CMetItems met;
     const CEquipment* item = this;
     int32_t top = 1;  // a parent that cannot be found counts as 1
     for (;;) {
-        met.push_back(item);
+        met.Add(item);
         product = std::min<int64_t>(product * std::max<int32_t>(1, item->m_wItemQuantity), INT_MAX);
         if (item->m_nParent == 0) {
             if (!item->IsInSyncedSet()) {
@@ -356,7 +357,7 @@ int32_t CEquipment::GetQuantityMultiplier(const CEquipment* parent) const {
             break;
         }
         const CEquipment* next = (item == this && parent) ? parent : item->FindParent();
-        if (next == nullptr || std::find(met.begin(), met.end(), next) != met.end()) break;
+        if (next == nullptr || met.Contains(next)) break;
         item = next;
     }
     return int32_t(std::min<int64_t>(product * top, INT_MAX));

@@ -32,11 +32,13 @@ enum EquipmentMounting : int32_t {
     MOUNTING_CEILING = 8,
 };
 
-// PARTFLAGS of access points naming their designed mounting.
-constexpr uint32_t PARTFLAG_DESIGNED_WALL = 0x100000;
-constexpr uint32_t PARTFLAG_DESIGNED_FLOOR = 0x200000;
-constexpr uint32_t PARTFLAG_IMAGE_256 = 0x1000;
-constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;
+// PARTFLAGS: catalog/Part.h.
+
+// The image flags (CEquipment::m_dwImageFlags): PRODFLAG & 0x300 of the model,
+// or chosen by the part, a rule or a user-defined item's image property. With
+// either bit an item that has an image draws it; nothing tells the two apart.
+constexpr uint32_t IMAGEFLAG_100 = 0x100;
+constexpr uint32_t IMAGEFLAG_200 = 0x200;
 
 // Product flags (PRODFLAG_, MODFLAG_): catalog/ProductFlags.h.
 

@@ -15,7 +15,7 @@
 namespace {
 
 bool IsUserItem(const CEquipment& item) {
-    return item.m_nProductId == PRODUCTID_USER_ITEM || item.m_nProductId == PRODUCTID_USER_ITEM2;
+    return item.m_nProductId == PRODUCTID_USER_ITEM || item.m_nProductId == PRODUCTID_USER_ENCLOSURE;
 }
 
 void CopyBits(uint32_t& target, uint32_t source, uint32_t mask) { target = (target & ~mask) | (source & mask); }

@@ -8,6 +8,7 @@
 #include "foundation/AppState.h"
 #include "foundation/NumberUtil.h"
 #include "project/Equipment.h"
+#include "project/MetItems.h"
 #include "project/Path.h"
 #include "project/SiteDesignSet.h"
 #include "project/VoklaDoc.h"
@@ -47,12 +48,12 @@ CEquipment* CEquipment::FindParent() const {
 }
 
 CEquipment* CEquipment::FindAncestorByProduct(int32_t productId, bool parentOnly) const {
-    std::vector<const CEquipment*> met{this};
+    CMetItems met(this);
     for (CEquipment* parent = FindParent(); parent; parent = parent->FindParent()) {
-        if (std::find(met.begin(), met.end(), parent) != met.end()) return nullptr;  // a parent cycle
+        if (met.Contains(parent)) return nullptr;  // a parent cycle
         if (parent->m_nProductId == productId) return parent;
         if (parentOnly) return nullptr;
-        met.push_back(parent);
+        met.Add(parent);
     }
     return nullptr;
 }

@@ -8,7 +8,11 @@
 
 class CFileXML;
 
+// FLAGS of a part line.
+constexpr uint32_t EQPARTFLAG_OWN_LINE = 0x2;  // the quote gives the line a line of its own
+constexpr uint32_t EQPARTFLAG_SCALED = 0x4;    // the quantity follows the item's own line
 constexpr uint32_t EQPARTFLAG_REUSABLE = 0x10;
+constexpr uint32_t EQPARTFLAG_40 = 0x40;  // set by a sub-part rule's FLAGS 0x4; nothing here reads it
 constexpr int32_t EQPART_LAST_COUNTED_SOURCE = 5;  // lines of a higher SOURCE are not counted
 
 class CEquipmentPart : public CObject {

@@ -99,8 +99,8 @@ void CEquipment::CollectPluginPorts(CEquipment* root) {
 
 bool CEquipment::IsConfigurationComplete(bool interactive, int32_t groupId, bool withPlugins) {
     if (!interactive && !m_strRuleMessage.IsEmpty()) return false;
-    if ((m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ITEM2) && m_nPartId == 1 &&
-        GetPropertyText(19, true) == L"2")
+    if ((m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ENCLOSURE) && m_nPartId == 1 &&
+        GetPropertyText(PROPERTYID_USER_ITEM_KIND, true) == L"2")
         return false;
     for (CProperty* property : m_properties) {
         if (property == nullptr || !(property->m_dwPropFlagsCur & PROPFLAG_REQUIRED) ||

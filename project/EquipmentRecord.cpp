@@ -70,20 +70,53 @@ struct NestingGuard {
     NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
-// While stored properties are applied, the interpreter works on an empty site.
-struct ScratchSiteGuard {
+// The scratch site of the innermost open scope of this thread; made on first use.
+struct ScratchSiteSlot {
+    bool open = false;
+    std::unique_ptr<CSite> site;
+};
+thread_local ScratchSiteSlot t_scratchSite;
+
+// Nothing an item's stored values did is left where the next item would see it.
+bool IsEmptyScratchSite(const CSite& site) {
+    const CSiteDesignSet* set = site.m_pDesignSet.get();
+    return site.m_properties.IsEmpty() && site.m_integrationData.IsEmpty() && set && set->m_equipment.IsEmpty() &&
+           set->m_connections.IsEmpty() && set->m_miscParts.IsEmpty() && set->m_spares.IsEmpty() &&
+           set->m_workspaces.IsEmpty() && set->m_drawItems.IsEmpty() && set->m_issues.IsEmpty();
+}
+
+// While stored properties are applied, the interpreter works on an empty site:
+// the open scope's, else one of its own.
+class ScratchSiteGuard {
+public:
     explicit ScratchSiteGuard(CRuleLogic& logic) : m_logic(logic) {
-        m_logic.m_pSite = &m_site;
+        CSite* site = nullptr;
+        if (t_scratchSite.open) {
+            if (!t_scratchSite.site) t_scratchSite.site = std::make_unique<CSite>();
+            site = t_scratchSite.site.get();
+        } else {
+            m_own = std::make_unique<CSite>();
+            site = m_own.get();
+        }
+        m_logic.m_pSite = site;
         m_logic.m_nContext = RULE_CONTEXT_SITE;
     }
     ~ScratchSiteGuard() {
         m_logic.m_pSite = nullptr;
         m_logic.m_nContext = RULE_CONTEXT_ITEM;
+        if (m_own || !t_scratchSite.site) return;
+        // As a site of its own would on going: the interpreter keeps no pointers from this item's step.
+        m_logic.SetContext(nullptr);
+        CSite& site = *t_scratchSite.site;
+        site.m_expressionCache.clear();
+        if (!IsEmptyScratchSite(site)) t_scratchSite.site.reset();
     }
     ScratchSiteGuard(const ScratchSiteGuard&) = delete;
     ScratchSiteGuard& operator=(const ScratchSiteGuard&) = delete;
+
+private:
     CRuleLogic& m_logic;
-    CSite m_site;
+    std::unique_ptr<CSite> m_own;
 };
 
 // An instance PORT into the scratch port, with the stored property values kept
@@ -196,6 +229,18 @@ void AppendLoadNote(CSiteDesignSet* designSet, const CString& note, bool once) {
 }
 
 }  // namespace
+
+CEquipment::CScratchSiteScope::CScratchSiteScope() {
+    if (t_scratchSite.open) return;
+    t_scratchSite.open = true;
+    m_bOpened = true;
+}
+
+CEquipment::CScratchSiteScope::~CScratchSiteScope() {
+    if (!m_bOpened) return;
+    t_scratchSite.open = false;
+    t_scratchSite.site.reset();
+}
 
 // --- writing ---
 
@@ -441,10 +486,12 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
         if (own == nullptr) continue;
 
         const uint32_t ownId = uint32_t(own->m_nPropertyId);
-        const double count = ReadDecimal(property.m_strValue);
+        // The stored count is read only where the migration can apply: this runs for every stored value.
+        double count = 0;
         if (versionChanged && storedVersion == 1 && own->m_nPartId != 0 && (ownId >> 16) != 0 &&
             (ownId < 0xE0000u || ownId > 0xFFFFFu) && (uint32_t(m_nProductId) & kAntennaVendorMask) == kAntennaVendor &&
-            !IsZero(count) && Contains(kAntennaProducts, m_nProductId) && Contains(kAntennaParts, own->m_nPartId)) {
+            !IsZero(count = ReadDecimal(property.m_strValue)) && Contains(kAntennaProducts, m_nProductId) &&
+            Contains(kAntennaParts, own->m_nPartId)) {
             double left = count;
             if (m_pDesignSet) left = m_pDesignSet->ApplyOptionAccessories(this, own->m_nPartId, count, kAntennaOptionAccessories);
             if (!IsZero(left) && m_pDesignSet) {
@@ -477,7 +524,7 @@ void CEquipment::Read(CFileXML& file, CProduct* parentModel) {
     }
 
     // Old user-defined items carried their part as text: it becomes a custom part.
-    const bool userItem = m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ITEM2;
+    const bool userItem = m_nProductId == PRODUCTID_USER_ITEM || m_nProductId == PRODUCTID_USER_ENCLOSURE;
     if (userItem && file.GetAppVersion() <= kLastAppVersionWithItemParts &&
         GetPropertyText(PROPERTYID_USER_ITEM_KIND, true) == L"2") {
         int32_t units = 5;

@@ -12,7 +12,11 @@ class CFileXML;
 class CSiteDesignSet;
 
 constexpr uint32_t MISCPART_FLAG_BONDED = 0x40;     // with a PARENTID: belongs to that item
-constexpr uint32_t MISCPART_FLAGS_DEFAULT = 0x300;  // 0 when the user option word has 0x100
+// The add-on bits, as EQUIPFLAG_ADDONS_WANTED and EQUIPFLAG_ADDON_DECLINED of an item.
+constexpr uint32_t MISCPART_FLAG_ADDONS_WANTED = 0x100;
+constexpr uint32_t MISCPART_FLAG_ADDONS_DECLINED = 0x200;
+// 0 when the user option word has 0x100.
+constexpr uint32_t MISCPART_FLAGS_DEFAULT = MISCPART_FLAG_ADDONS_WANTED | MISCPART_FLAG_ADDONS_DECLINED;
 constexpr int32_t MISCPART_RULE_ADDED = 1;          // RULEID of a part a rule added
 
 class CMiscPart : public CObject {

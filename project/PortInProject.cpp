@@ -140,7 +140,7 @@ bool CPort::SupportsCableParam(const CCableParam* required, CEquipment* item, CS
         const bool optical = (set->m_dwFlags & CABLEPARAM_OPTICAL) != 0;
         if (classOnly) {
             if (optical != requiredOptical) return false;
-            if (product != PRODUCTID_USER_ITEM && product != PRODUCTID_USER_ITEM2 && !HasCableType(*required))
+            if (product != PRODUCTID_USER_ITEM && product != PRODUCTID_USER_ENCLOSURE && !HasCableType(*required))
                 return false;
             return true;
         }

@@ -14,6 +14,7 @@
 #include "pricing/DesignEffort.h"
 #include "project/EquipGroup.h"
 #include "project/Equipment.h"
+#include "project/MetItems.h"
 #include "project/Site.h"
 #include "project/VoklaDoc.h"
 #include "rules/Consumable.h"
@@ -70,6 +71,7 @@ void CSiteDesignSet::Write(CFileXML& file) {
 }
 
 void CSiteDesignSet::Read(CFileXML& file) {
+    CEquipment::CScratchSiteScope scratchSite;
     while (file.NextTag("/DESIGNSET")) {
         if (file.IsTag("EQUIPMENT")) {
             auto* item = new CEquipment(this);
@@ -125,15 +127,15 @@ CEquipment* CSiteDesignSet::FindEquipmentById(int32_t id, bool withPlugins) cons
 }
 
 CEquipment* CSiteDesignSet::GetTopLevelItem(CEquipment* item) const {
-    std::vector<const CEquipment*> met;
+    CMetItems met;
     while (item && item->m_nParent != 0 &&
            ((item->m_pModel && (item->m_pModel->m_dwProdFlag & PRODFLAG_STANDALONE_PLUGIN)) ||
             (item->m_dwEquipFlags2 & EQUIPFLAG2_RULE_CHILD))) {
         CEquipment* parent = FindEquipmentById(item->m_nParent, true);
         if (parent == nullptr) return nullptr;
         // A parent cycle in project text ends at the item met again.
-        if (std::find(met.begin(), met.end(), parent) != met.end() || int(met.size()) >= kMaxTopLevelWalk) break;
-        met.push_back(item);
+        if (met.Contains(parent) || int(met.size()) >= kMaxTopLevelWalk) break;
+        met.Add(item);
         item = parent;
     }
     return item;
@@ -302,7 +304,8 @@ void CSiteDesignSet::SetConfigurationIssue(int32_t siteId, int32_t equipmentId, 
     issue->m_nSecondId = key2;
     issue->m_nSeverity = 1;
     if (kind == ERRORMSG_INCOMPLETE) {
-        issue->m_strAdvice = L"Please make the appropriate configuration changes to resolve the issue.";
+        static const CString advice = L"Please make the appropriate configuration changes to resolve the issue.";
+        issue->m_strAdvice = advice;
     } else {
         // 0x2 is tested last and wins over 0x4.
         if (pool->m_nFlags & CONSUMABLE_SEVERITY_ERROR) issue->m_nSeverity = 8;

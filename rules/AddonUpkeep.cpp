@@ -20,9 +20,6 @@ constexpr int32_t ADDONSEL_KEEP = 0x1;                   // not replaced by defa
 constexpr int32_t ADDONSEL_LOCKED = ADDONSEL_PART_MARKER;  // nothing changes for its part
 constexpr int32_t ADDONSEL_EXISTING = 0x8;               // an earlier selection, during the upkeep
 
-// Misc part flags.
-constexpr uint32_t MISCPART_FLAG_ADDONS_WANTED = 0x100;
-constexpr uint32_t MISCPART_FLAG_ADDONS_DECLINED = 0x200;
 
 void ForEachAddon(const std::function<void(const CAddon&)>& run) {
     CProductSpecSet* store = theApp.m_pProductSpecSet;
@@ -86,7 +83,7 @@ void CSiteDesignSet::UpdateAddonSelections(CEquipment* item, CMiscPart* miscPart
         existing = true;
     }
     const bool wanted = (miscPart && (miscPart->m_dwFlags & MISCPART_FLAG_ADDONS_WANTED)) ||
-                        (item && (item->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED_BY_RULE));
+                        (item && (item->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED));
     const bool reuse = item && m_bBuilderOptions[1] == 0 && !wanted;
     if (keep || (!wanted && !reuse)) {
         ForEachAddon([&](const CAddon& addon) { addon.AddDefaultSelections(partKey, selections, false, false, line); });

@@ -33,10 +33,6 @@ const wchar_t kConsumableConditionKind[] = L"Consumable Condition/Rule";
 // Amounts still moving after this many passes stand as they are.
 constexpr int kMaxSettlingPasses = 10;
 
-constexpr uint32_t MODFLAG_CONSUMABLE_RUNTIME = 0x10000;  // the model keeps a runtime total
-constexpr uint32_t PARTFLAG_RUNTIME_PART = 0x20000;       // RUNTIME names the counted part after "PN"
-constexpr uint32_t PARTFLAG_RUNTIME_SHARE = 0x80000;      // the runtime load is a share of the port's rating
-
 // The three flow counters of a port or internal record.
 constexpr int kFlowCounter = 0;
 constexpr int kTrackedCounter = 1;

@@ -72,7 +72,7 @@ CString DecimalText(int64_t v) {
 bool IsSearchable(const CProperty& property) {
     const int32_t type = property.m_nDataType;
     if (type == 2 || type == 6 || type == 7 || type == 8 || type == 10) return false;
-    if ((property.m_dwPropFlagsDef & 0x1) && (property.m_dwFlags2 & kSkipUnavailable)) return false;
+    if ((property.m_dwPropFlagsDef & PROPFLAG_HIDDEN) && (property.m_dwFlags2 & kSkipUnavailable)) return false;
     return (property.m_dwFlags2 & kNotSearched) == 0;
 }
 
@@ -84,7 +84,7 @@ const CPropertyOption* OptionOfPart(const CProperty& property, int32_t partId) {
 
 bool IsSkipped(CProperty& property, CEquipment* item) {
     return (property.m_dwFlags2 & kSkipUnavailable) &&
-           ((property.m_dwPropFlagsCur & 0x2) || !property.IsAvailable(item, false));
+           ((property.m_dwPropFlagsCur & PROPFLAG_READONLY) || !property.IsAvailable(item, false));
 }
 
 void ForEachItem(CTypedPtrArray<CDiscoveryItem>& items, const std::function<void(CDiscoveryItem&)>& visit) {

@@ -36,13 +36,12 @@ constexpr uint32_t SUBPART_FLAG_INCLUDED = 0x1;
 constexpr uint32_t SUBPART_FLAG_HIDDEN = 0x80;
 // Sub-part rule FLAGS.
 constexpr int32_t SUBRULE_INCLUDED = 0x1;
-constexpr int32_t SUBRULE_LINE_40 = 0x4;
+constexpr int32_t SUBRULE_LINE_40 = 0x4;  // the line gains EQPARTFLAG_40
 constexpr int32_t SUBRULE_REUSABLE = 0x8;
 constexpr int32_t SUBRULE_HIDDEN = 0x10;
 constexpr int32_t SUBRULE_SUBTRACT = 0x20;
 constexpr int32_t SUBRULE_HIDDEN_DESIGN = 0x40;
 constexpr int32_t SUBRULE_REDUNDANT = 0x80;
-constexpr uint32_t EQPARTFLAG_40 = 0x40;
 // Part-number rule FLAGS.
 constexpr int32_t PARTNUM_PN_EXPRESSION = 0x1;
 constexpr int32_t PARTNUM_DESC_EXPRESSION = 0x2;
@@ -52,9 +51,6 @@ constexpr int32_t PARTLINE_OWN_PART = 1;
 constexpr int32_t PARTLINE_SUBPART = 3;
 constexpr int32_t PARTLINE_ACCESSORY = 6;
 
-// Models whose part-valued properties give part lines; the properties that do.
-constexpr uint32_t MODFLAG_PART_PROPERTIES = 0x8000000;
-constexpr uint32_t PROPFLAGDEF_PART_VALUED = 0x2000;
 constexpr int32_t kFirstPartId = 0x200000;
 constexpr uint32_t ACCESSORY_FLAG_MULTIPLIED = 0x10;
 constexpr int32_t BONDTYPE_BONDED = 0x80;

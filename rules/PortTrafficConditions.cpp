@@ -2,6 +2,9 @@
 // whose traffic in use no longer meets its condition, or whose connection no
 // longer passes the check after a connection-relevant property changed, loses it.
 
+#include <algorithm>
+#include <vector>
+
 #include "catalog/Port.h"
 #include "project/Connection.h"
 #include "project/Equipment.h"
@@ -13,7 +16,12 @@ bool CSiteDesignSet::CheckPortTrafficConditions(CEquipment* item) {
     if (item == nullptr) return false;
     bool dropped = false;
     const bool recheck = (item->m_dwEquipFlags2 & EQUIPFLAG2_RECHECK_CONNECTIONS) != 0;
-    const std::vector<CPort*> ports(item->m_ports.begin(), item->m_ports.end());
+    // Conditions may change the list, so it is walked as a copy; an item with
+    // no connected port (most, on a load) needs none.
+    auto checked = [](const CPort* port) { return port->m_bEnabled && port->m_bConnected; };
+    std::vector<CPort*> ports;
+    if (std::any_of(item->m_ports.begin(), item->m_ports.end(), checked))
+        ports.assign(item->m_ports.begin(), item->m_ports.end());
     for (CPort* port : ports) {
         if (item->m_ports.Find(port) < 0 || !port->m_bEnabled || !port->m_bConnected) continue;
         const CPortTraffic* traffic = port->FindTraffic(port->m_nActiveId);

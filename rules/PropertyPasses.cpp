@@ -148,7 +148,7 @@ bool CSiteDesignSet::ApplyEnvironmentRules(CEquipment* item, bool withKind2, boo
         }
     }
     if (!collecting && hasNotificationRule && theApp.m_pDoc) theApp.m_pDoc->SetNotification(m_pOwnerSite, item, mask);
-    if (withKind2 && (item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ITEM2) &&
+    if (withKind2 && (item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ENCLOSURE) &&
         item->GetPropertyText(PROPERTYID_UNITS, true) == L"2")
         ConvertItemUnits(item);
     return result;

@@ -33,7 +33,7 @@ const wchar_t kPropertyToObjectRuleKind[] = L"Property To Object Rule";
 // FORWARD FLAGS read here.
 constexpr uint32_t FWDFLAG_LABEL_EXPRESSION = 0x80;
 constexpr uint32_t FWDFLAG_PLUGIN_SLOT = 0x40;
-constexpr uint32_t FWDFLAG_IMAGE_0 = 0x100;
+constexpr uint32_t FWDFLAG_IMAGE_NONE = 0x100;
 constexpr uint32_t FWDFLAG_IMAGE_100 = 0x200;
 constexpr uint32_t FWDFLAG_IMAGE_200 = 0x400;
 constexpr uint32_t FWDFLAG_PART_FROM_PROPERTY = 0x20000;
@@ -47,10 +47,6 @@ constexpr uint32_t FWDBIT_CHILD_OBJECTS = 0x10000;
 
 // Option FLAGS of the option plug-ins.
 constexpr uint32_t OPTIONFLAG_PLACES_PLUGIN = 0x100;
-
-// Image flags of the item.
-constexpr uint32_t IMAGEFLAG_100 = 0x100;
-constexpr uint32_t IMAGEFLAG_200 = 0x200;
 
 // Generic ports: ids are g, then g x 100 + (n - 1), so a group keeps at most
 // 100 ports apart from the next; a typed count beyond that is clamped.
@@ -225,7 +221,7 @@ bool Protocol(RuleRun& run) {
 bool ImageFlags(RuleRun& run) {
     const uint32_t flags = run.rule.m_dwFlags;
     uint32_t& image = run.item.m_dwImageFlags;
-    if (flags & FWDFLAG_IMAGE_0) image = 0;
+    if (flags & FWDFLAG_IMAGE_NONE) image = 0;
     if (flags & FWDFLAG_IMAGE_100) image = IMAGEFLAG_100;
     if (flags & FWDFLAG_IMAGE_200) image = IMAGEFLAG_200;
     return true;
@@ -243,9 +239,9 @@ bool SubModelChild(RuleRun& run) {
     return true;
 }
 bool BasePart(RuleRun& run) { run.item.SetPart(run.rule.m_nBasePart, true); return true; }
-bool Flag10000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_NOT_ALL_VIEWS; return true; }
+bool MarkNotAllViews(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_NOT_ALL_VIEWS; return true; }
 bool Flag20000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_RULE_20000; return true; }
-bool Flag200000(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_DRAW_IMAGE; return true; }
+bool MarkDrawImage(RuleRun& run) { run.item.m_dwEquipFlags |= EQUIPFLAG_DRAW_IMAGE; return true; }
 bool KeepForPlugins(RuleRun& run) { run.kept.push_back({&run.rule, FWDBIT_SLOT_PLUGINS}); return true; }
 bool KeepForChildren(RuleRun& run) { run.kept.push_back({&run.rule, FWDBIT_CHILD_OBJECTS}); return true; }
 bool Trims(RuleRun& run) {
@@ -292,9 +288,9 @@ const Effect kEffects[] = {
     {0x800, SubModelImage},
     {0x4000, SubModelChild},
     {0x2000, BasePart},
-    {0x20000, Flag10000},
+    {0x20000, MarkNotAllViews},
     {0x40000, Flag20000},
-    {0x100000, Flag200000},
+    {0x100000, MarkDrawImage},
     {FWDBIT_SLOT_PLUGINS, KeepForPlugins},
     {FWDBIT_CHILD_OBJECTS, KeepForChildren},
     {0x200000, Trims},
@@ -317,9 +313,10 @@ void ApplyUserItemProperties(CSiteDesignSet& set, CEquipment& item) {
     item.m_fWidth = PropertyMeters(item, 4, unit);
     item.m_fDepth = PropertyMeters(item, 49, unit);
 
-    if (item.GetPropertyText(19, true) != L"2")
-        if (CProperty* partProperty = item.FindProperty(54)) item.SetPropertyValue(partProperty, CString(), CString());
-    const int32_t partId = ReadDecimalInt(item.GetPropertyText(54, false));
+    if (item.GetPropertyText(PROPERTYID_USER_ITEM_KIND, true) != L"2")
+        if (CProperty* partProperty = item.FindProperty(PROPERTYID_USER_ITEM_PART))
+            item.SetPropertyValue(partProperty, CString(), CString());
+    const int32_t partId = ReadDecimalInt(item.GetPropertyText(PROPERTYID_USER_ITEM_PART, false));
     const CPart* part = nullptr;
     if (partId != 0) {
         item.SetPart(partId, false);
@@ -328,9 +325,9 @@ void ApplyUserItemProperties(CSiteDesignSet& set, CEquipment& item) {
     } else {
         item.m_dwEquipFlags |= EQUIPFLAG_PART_DEFAULTED;
     }
-    SetText(item, 20, part ? part->m_strPartNumber : CString());
-    SetText(item, 21, part ? part->m_strDescription : CString());
-    SetText(item, 22, part ? part->GetManufacturerName() : CString());
+    SetText(item, PROPERTYID_USER_ITEM_NUMBER, part ? part->m_strPartNumber : CString());
+    SetText(item, PROPERTYID_USER_ITEM_DESCRIPTION, part ? part->m_strDescription : CString());
+    SetText(item, PROPERTYID_USER_ITEM_MAKER, part ? part->GetManufacturerName() : CString());
 
     if (item.m_nProductId == PRODUCTID_USER_ITEM) {
         const CString image = item.GetPropertyText(58, true);
@@ -368,7 +365,7 @@ int CSiteDesignSet::ApplyPropertyToObjectRules(CEquipment* item, uint32_t flags)
     int result = RULE_RESULT_UNCHANGED;
 
     // 1. The user-defined items.
-    if (item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ITEM2) {
+    if (item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ENCLOSURE) {
         ApplyUserItemProperties(*this, *item);
         result = RULE_RESULT_CHANGED;
     }

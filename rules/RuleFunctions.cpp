@@ -468,7 +468,7 @@ bool CRuleLogic::EvaluateItemState(const CString& arguments, CString& value) {
     CEquipment* item = m_pItem;
     if (!item) return true;
     if (s & ITEMSTATE_DECLINE_ADDONS) {
-        item->m_dwEquipFlags |= EQUIPFLAG_ADDON_DECLINED_BY_RULE;
+        item->m_dwEquipFlags |= EQUIPFLAG_ADDONS_WANTED;
         if (item->m_pDesignSet) item->m_pDesignSet->ClearAddonSelections(item, nullptr, false, true);
         s &= ~ITEMSTATE_DECLINE_ADDONS;
     }

@@ -50,7 +50,7 @@ CObject* CRuleLogic::PropertyObject(CProperty* property) { return property; }
 // The part number that "$COREPN$" stands for; false when there is none (no
 // item, or the item uses its model's default part).
 bool CRuleLogic::PartNumberOf(CEquipment* item, CString& text) {
-    if (!item || (item->m_dwEquipFlags & 0x100000)) return false;
+    if (!item || (item->m_dwEquipFlags & EQUIPFLAG_PART_DEFAULTED)) return false;
     text = item->m_strPartNumber;
     return true;
 }

@@ -38,7 +38,7 @@ const wchar_t kNotForSaleText[] = L"Product is not available for sale!";
 bool IsRacked(int32_t mounting) { return mounting >= MOUNTING_RACKED_AUTO && mounting <= MOUNTING_RACKED_CENTER; }
 
 bool IsUserItem(const CEquipment* item) {
-    return item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ITEM2;
+    return item->m_nProductId == PRODUCTID_USER_ITEM || item->m_nProductId == PRODUCTID_USER_ENCLOSURE;
 }
 
 // The top-level item stands for the item; a family whose parent is gone stands for itself.
@@ -493,7 +493,7 @@ void CSiteDesignSet::ConvertItemUnits(CEquipment* item) {
     if (item == nullptr || !IsUserItem(item)) return;
     const bool metric = item->GetPropertyText(PROPERTYID_UNITS, true) == L"2";
     std::vector<int32_t> ids{51, 52, 3, 4, 49};
-    if (item->m_nProductId == PRODUCTID_USER_ITEM2) ids.insert(ids.end(), {5, 6, 7, 8});
+    if (item->m_nProductId == PRODUCTID_USER_ENCLOSURE) ids.insert(ids.end(), {5, 6, 7, 8});
     for (int32_t id : ids) {
         const CProperty* property = item->FindProperty(id);
         if (property == nullptr) continue;

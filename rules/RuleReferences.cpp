@@ -607,16 +607,16 @@ void CRuleLogic::PropertyField(int field, int scope, CString& value, int mode) {
         uint32_t flags2 = uint32_t(v) & 0x7;
         if (v & 0x10) flags2 |= PROPFLAG2_FROM_CATALOG;
         uint32_t def = 0;
-        if (v & 0x20) def |= 0x40;
-        if (v & 0x40) def |= 0x4000;
-        if (v & 0x80) def |= 0x8000;
-        if (v & 0x100) def |= 0x100000;
-        if (v & 0x200) def |= 0x200000;
+        if (v & 0x20) def |= PROPFLAG_LABEL_LINE;
+        if (v & 0x40) def |= PROPFLAG_BUTTON_SECOND_KIND;
+        if (v & 0x80) def |= PROPFLAG_SIDE_DESCRIPTION;
+        if (v & 0x100) def |= PROPFLAG_OPTION_BUTTONS;
+        if (v & 0x200) def |= PROPFLAG_DROP_DOWN_LIST;
         if (set) {
             property->m_dwFlags2 |= flags2;
             property->m_dwPropFlagsDef |= def;
-            if (v & 0x100) property->m_dwPropFlagsDef &= ~0x200000u;
-            if (v & 0x200) property->m_dwPropFlagsDef &= ~0x100000u;
+            if (v & 0x100) property->m_dwPropFlagsDef &= ~PROPFLAG_DROP_DOWN_LIST;
+            if (v & 0x200) property->m_dwPropFlagsDef &= ~PROPFLAG_OPTION_BUTTONS;
         } else {
             property->m_dwFlags2 &= ~flags2;
             property->m_dwPropFlagsDef &= ~def;

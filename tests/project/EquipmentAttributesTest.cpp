@@ -5,6 +5,7 @@
 #include "EquipmentFixture.h"
 
 #include <climits>
+#include <vector>
 
 #include "catalog/ProductIds.h"
 #include "foundation/Units.h"
@@ -292,6 +293,37 @@ TEST_F(EquipmentAttributesTest, ParentCyclesEndEveryWalk) {
     x->m_nParent = y->m_nParent = self->m_nParent = 0;
     EXPECT_DOUBLE_EQ(x->GetAttributeValue(ATTR_POWER, true), 200);
     EXPECT_DOUBLE_EQ(self->GetAttributeValue(ATTR_POWER, true), 100);
+}
+
+// Long chains are walked whole, and a cycle closing far up still ends the walk.
+TEST_F(EquipmentAttributesTest, LongParentChainsAndFarCycles) {
+    constexpr int kChain = 20;
+    std::vector<CEquipment*> chain;
+    for (int id = 1; id <= kChain; ++id) {
+        CEquipment* item = Add(kSwitch, id);
+        item->m_nParent = id == kChain ? 0 : id + 1;  // each hangs under the next
+        item->m_nEquipStatus = -1;
+        item->m_nBondType = 0x80;
+        item->m_wItemQuantity = 1;
+        item->m_nGroupId = id;
+        chain.push_back(item);
+    }
+    CEquipment* first = chain.front();
+    CEquipment* last = chain.back();
+    last->m_nEquipStatus = 3;
+    last->m_wItemQuantity = 2;
+    EXPECT_EQ(first->GetEffectiveStatus(), 3);
+    EXPECT_EQ(first->GetEffectiveGroupId(), kChain);
+    EXPECT_EQ(first->GetQuantityMultiplier(), 2);
+    EXPECT_EQ(first->FindAncestorByProduct(kSwitch, false), chain[1]);
+
+    // The top now hangs under the fifth: the walk meets the fifth again and stops.
+    last->m_nParent = 5;
+    last->m_nEquipStatus = -1;
+    EXPECT_EQ(first->GetEffectiveStatus(), 0);
+    EXPECT_EQ(first->GetEffectiveGroupId(), kChain);  // the last item reached before the cycle
+    EXPECT_EQ(first->GetQuantityMultiplier(), 2);
+    EXPECT_EQ(first->FindAncestorByProduct(kRack, false), nullptr);
 }
 
 TEST_F(EquipmentAttributesTest, MultiplierSyncedSetAndPatternMaster) {

@@ -132,6 +132,30 @@ TEST_F(SharedModel, ARulesChangeStaysOnItsItemThroughSaveAndReopen) {
     EXPECT_TRUE(m_boxes.Take().empty());
 }
 
+// Opened, an item whose stored choice is the model's keeps the definition's
+// code text; one the user changed holds its own, and each reopens as saved.
+TEST_F(SharedModel, StoredChoicesReopenAsSavedAndKeepTheDefinitionsCode) {
+    ASSERT_NE(Model(), nullptr);
+    AddItems(3);
+    Item(1)->SetPropertyValue(Item(1)->FindProperty(3), L"", L"3");
+    const std::string path = m_dir.File("choices.qzf");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_doc.SaveToFile(CString(path)));
+        ASSERT_TRUE(m_doc.OpenFile(CString(path)));
+        ASSERT_EQ(Set()->m_equipment.GetSize(), 3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const CProperty* uplink = Uplink(Item(i));
+            EXPECT_EQ(uplink->m_strCode, CString(i == 1 ? L"3" : L"1"));
+            EXPECT_EQ(uplink->m_strValue, CString(i == 1 ? L"25G" : L"1G"));
+            EXPECT_EQ(uplink->m_strCode.SharesBufferWith(Definition()->m_strCode), i != 1);
+        }
+        EXPECT_EQ(Definition()->m_strCode, CString(L"1"));
+    }
+    EXPECT_TRUE(m_boxes.Take().empty());
+}
+
 // Bound items hold the definitions' texts rather than copies; a change by a
 // rule or by the user gives that item a text of its own and no other.
 TEST_F(SharedModel, ItemsShareTheDefinitionsTextsUntilOneChangesThem) {

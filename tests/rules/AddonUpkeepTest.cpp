@@ -102,7 +102,7 @@ TEST_F(AddonUpkeepTest, DecliningKeepsKeptAndLockedSelectionsOnTheItemAndItsPlug
         EXPECT_EQ(x->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINE_MASK, EQUIPFLAG_ADDON_DECLINED);
     }
     // Allowing again clears the marks and restores nothing; all deletes every selection.
-    item->m_dwEquipFlags |= EQUIPFLAG_ADDON_DECLINED_BY_RULE;
+    item->m_dwEquipFlags |= EQUIPFLAG_ADDONS_WANTED;
     m_set->ClearAddonSelections(item, nullptr, true, false);
     for (CEquipment* x : {item, plugins[0], plugins[1]}) {
         EXPECT_EQ(x->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINE_MASK, 0u);
@@ -173,7 +173,7 @@ TEST_F(AddonUpkeepTest, TheUpkeepFollowsLockKeepWantedAndReuse) {
         SCOPED_TRACE(c.name);
         CEquipment* item = Place(kPorted, id++);
         item->m_dwEquipFlags &= ~EQUIPFLAG_ADDON_DECLINE_MASK;
-        if (c.wanted) item->m_dwEquipFlags |= EQUIPFLAG_ADDON_DECLINED_BY_RULE;
+        if (c.wanted) item->m_dwEquipFlags |= EQUIPFLAG_ADDONS_WANTED;
         m_set->m_bBuilderOptions[1] = c.builderByte;
         for (size_t i = 0; i < c.before.size(); ++i)
             Select(item->m_addonSelections, c.before[i].first, c.before[i].second, c.flags[i]);
@@ -182,7 +182,7 @@ TEST_F(AddonUpkeepTest, TheUpkeepFollowsLockKeepWantedAndReuse) {
         std::vector<int32_t> flags;
         for (const CAddonSelection* selection : item->m_addonSelections) flags.push_back(selection->m_nFlags);
         EXPECT_EQ(flags, c.flagsAfter);
-        EXPECT_EQ((item->m_dwEquipFlags & EQUIPFLAG_ADDON_DECLINED_BY_RULE) != 0, c.stillWanted);
+        EXPECT_EQ((item->m_dwEquipFlags & EQUIPFLAG_ADDONS_WANTED) != 0, c.stillWanted);
     }
 }
 

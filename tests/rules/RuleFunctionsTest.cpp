@@ -419,7 +419,7 @@ TEST_F(CountTest, ItemStateRecordsOnTheCurrentItem) {
         }
     }
     EXPECT_EQ(Eval(L"$ITEMSTATE(4|0|0|0)$", a), L"");
-    EXPECT_EQ(a->m_dwEquipFlags, EQUIPFLAG_ADDON_DECLINED_BY_RULE | EQUIPFLAG_ADDON_DECLINED);
+    EXPECT_EQ(a->m_dwEquipFlags, EQUIPFLAG_ADDONS_WANTED | EQUIPFLAG_ADDON_DECLINED);
     EXPECT_EQ(plugin->m_dwEquipFlags, EQUIPFLAG_ADDON_DECLINED);
     EXPECT_EQ(a->m_addonSelections.GetSize(), 0);
     EXPECT_EQ(plugin->m_addonSelections.GetSize(), 0);
