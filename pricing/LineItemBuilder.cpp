@@ -218,10 +218,6 @@ void linebuilder::SetLineContext(CPart& part, CObject* owner, CEquipment* second
     part.m_dwLineFlags = lineFlags;
 }
 
-int32_t linebuilder::EffectiveStatus(const CEquipment& item) {
-    return item.m_nEquipStatus != -1 ? item.m_nEquipStatus : item.GetEffectiveStatus();
-}
-
 void linebuilder::AddLineFlags(CLineItem& line, uint32_t flags) {
     line.m_dwFlags |= flags;
     if (CPart* part = line.GetFirstSourcePart()) part->m_dwLineFlags |= flags;
@@ -308,7 +304,7 @@ bool CSiteDesignSet::BuildLineItems() {
     // 4. The quoted items, then 5. whole counts.
     for (int i = 0; i < m_equipment.GetSize(); ++i) {
         CEquipment* item = m_equipment[i];
-        if (IsNeverQuoted(*item) || EffectiveStatus(*item) == kStatusReuse || IsBondedChild(*item)) continue;
+        if (IsNeverQuoted(*item) || item->GetEffectiveStatus() == kStatusReuse || IsBondedChild(*item)) continue;
         CTypedPtrArray<CLineItem> lines;
         AddEquipmentLineItems(item, nullptr, lines, false, true);
     }
@@ -317,7 +313,7 @@ bool CSiteDesignSet::BuildLineItems() {
     // 6. Items of status Reuse only lower other lines.
     for (int i = 0; i < m_equipment.GetSize(); ++i) {
         CEquipment* item = m_equipment[i];
-        if (IsNeverQuoted(*item) || EffectiveStatus(*item) != kStatusReuse || IsBondedChild(*item)) continue;
+        if (IsNeverQuoted(*item) || item->GetEffectiveStatus() != kStatusReuse || IsBondedChild(*item)) continue;
         CTypedPtrArray<CLineItem> lines;
         AddEquipmentLineItems(item, nullptr, lines, false, true);
     }
@@ -382,7 +378,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
                                            bool isPlugin, bool forQuote) {
     if (!item || m_nLineBuildDepth >= kMaxLineDepth) return;
     DepthScope depth(m_nLineBuildDepth);
-    StatusScope statusScope(item, EffectiveStatus(*item));
+    StatusScope statusScope(item, item->GetEffectiveStatus());
     const bool unmerged = m_bBuilderOptions[0] != 0;
     const uint32_t extra = forQuote ? 0 : LINEFLAG_NOT_FOR_QUOTE;
     const CDesignEffort* header = QuoteHeader();

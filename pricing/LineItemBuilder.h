@@ -36,10 +36,6 @@ inline uint32_t StatusLineFlags(int32_t status) {
     return status > 1 ? LINEFLAG_STATUS_ABOVE_OPTIONAL : 0;
 }
 
-// The item's effective status; a status of its own is read without the walk
-// up its parents, which keeps a scratch list.
-int32_t EffectiveStatus(const CEquipment& item);
-
 // Sets line flags on the line and its first source part alike.
 void AddLineFlags(CLineItem& line, uint32_t flags);
 

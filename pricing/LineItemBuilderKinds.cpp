@@ -223,7 +223,7 @@ void CSiteDesignSet::AddMiscPartLineItems(CMiscPart* miscPart, CEquipment* paren
     if (!unmerged && mode == kMiscNoLine) return;
     CPart* part = CopyCatalogPart(miscPart->m_nPartId, parentItem);
     if (!part) return;
-    const int32_t status = parentItem ? EffectiveStatus(*parentItem) : (miscPart->m_dwFlags & kMiscOptional) ? 1 : 0;
+    const int32_t status = parentItem ? parentItem->GetEffectiveStatus() : (miscPart->m_dwFlags & kMiscOptional) ? 1 : 0;
     SetLineContext(*part, miscPart, parentItem, topItem ? topItem : parentItem, miscPart->m_fMiscPartQty,
                    LINEKIND_MISC_PART, StatusLineFlags(status));
     part->m_fMeasureValue = miscPart->m_fQuantity;
