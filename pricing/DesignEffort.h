@@ -6,6 +6,7 @@
 // and numbered quote lines kept until the design changes.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,7 @@
 class CContact;
 class CFileXML;
 class CLineItem;
+class CSharedSourceParts;
 struct CLineSourcePart;
 class CPart;
 class CProperty;
@@ -266,9 +268,13 @@ private:
     bool DistributeShare(CSite* site, CLineItem*& parent, CLineItem& line, CLineSourcePart& source,
                          CTypedPtrArray<CLineItem>& target, CLineItem*& last);
     void DeleteQuoteLists();
+    // Asks for the memory the distribution of the built lines after the i-th will read.
+    void ReadAheadDistribution(const CTypedPtrArray<CLineItem>& built, int i) const;
 
     SourceIndex m_priceIndex;
     SourceIndex m_costIndex;
+    // The parts the quote lines of the last pricing share with the lines they come from.
+    std::shared_ptr<CSharedSourceParts> m_pSharedParts;
     bool m_bPricing = false;  // a pricing runs; nested requests take the list as it stands
 
     // PLISTARRAY (written in the stored id forms; read with PRICELISTID, each id

@@ -201,23 +201,67 @@ void CLineItem::AddSourcePart(CPart* part, bool owned) {
     if (part) m_sourceParts.push_back({part, owned, nullptr});
 }
 
-void CLineItem::ShareSourcePart(CLineSourcePart& source) {
+void ReadAheadMemory(const void* object, size_t size) {
+    if (!object) return;
+    const char* p = static_cast<const char*>(object);
+    for (size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(p + offset);
+}
+
+void ReadAheadLines(const std::vector<CLineItem*>& lines, size_t i) {
+    constexpr size_t kLine = 4 * kReadAheadParts, kArray = 2 * kReadAheadParts;
+    const size_t n = lines.size();
+    if (i + kLine < n) ReadAheadMemory(lines[i + kLine], sizeof(CLineItem));
+    if (i + kArray < n) {
+        const std::vector<CLineSourcePart>& sources = lines[i + kArray]->m_sourceParts;
+        if (!sources.empty()) ReadAheadMemory(sources.data(), sources.size() * sizeof(CLineSourcePart));
+    }
+    if (i + kReadAheadParts < n)
+        for (const CLineSourcePart& source : lines[i + kReadAheadParts]->m_sourceParts)
+            ReadAheadMemory(source.m_pPart, sizeof(CPart));
+}
+
+CSharedSourceParts::~CSharedSourceParts() {
+    constexpr size_t kAhead = 4 * kReadAheadParts;
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (i + kAhead < m_parts.size()) ReadAheadMemory(m_parts[i + kAhead], sizeof(CPart));
+        delete m_parts[i];
+    }
+}
+
+void DeleteLineItems(CTypedPtrArray<CLineItem>& lines) {
+    const std::vector<CLineItem*> doomed = lines.DetachAll();
+    for (size_t i = 0; i < doomed.size(); ++i) {
+        ReadAheadLines(doomed, i);
+        delete doomed[i];
+    }
+}
+
+void CLineItem::ShareSourcePart(CLineSourcePart& source, std::shared_ptr<CSharedSourceParts>& block) {
     if (!source.m_pPart) return;
     if (!source.m_bOwned) {
         // Its owner is unknown here, so its lifetime is too.
         m_sourceParts.push_back({new CPart(*source.m_pPart), true, nullptr});
         return;
     }
-    if (!source.m_pShared) source.m_pShared.reset(source.m_pPart);
+    if (!source.m_pShared) {
+        if (!block) block = std::make_shared<CSharedSourceParts>();
+        block->Adopt(source.m_pPart);
+        source.m_pShared = block;
+    }
     m_sourceParts.push_back({source.m_pPart, true, source.m_pShared});
 }
 
-CLineItem* CLineItem::CopySharingParts() {
+CLineItem* CLineItem::CopySharingParts(std::shared_ptr<CSharedSourceParts>& block) {
     auto* copy = new CLineItem(*this, false, false);
-    for (CLineItem* sub : m_subLines) copy->m_subLines.Add(sub->CopySharingParts());
+    for (CLineItem* sub : m_subLines) copy->m_subLines.Add(sub->CopySharingParts(block));
     copy->m_sourceParts.reserve(m_sourceParts.size());
-    for (CLineSourcePart& source : m_sourceParts) copy->ShareSourcePart(source);
+    for (CLineSourcePart& source : m_sourceParts) copy->ShareSourcePart(source, block);
     return copy;
+}
+
+CLineItem* CLineItem::CopySharingParts() {
+    std::shared_ptr<CSharedSourceParts> block;
+    return CopySharingParts(block);
 }
 
 void CLineItem::TakeSourceParts(CLineItem& other) {
@@ -488,13 +532,35 @@ namespace {
 // A parent of no units would divide by zero: its sub-lines count per one.
 double KeyParentQuantity(double parentQuantity) { return IsZero(parentQuantity) ? 1 : parentQuantity; }
 
-// The sub-lines in the key's order: by part id, stable.
-std::vector<const CLineItem*> KeyOrder(const CLineItem& line) {
-    std::vector<const CLineItem*> sorted(line.m_subLines.begin(), line.m_subLines.end());
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const CLineItem* a, const CLineItem* b) { return a->m_nPartId < b->m_nPartId; });
-    return sorted;
-}
+// The sub-lines in the key's order: by part id, stable. A line has few, so
+// they are sorted in place on the stack unless there are many.
+class KeyOrder {
+public:
+    explicit KeyOrder(const CLineItem& line) : m_size(size_t(line.m_subLines.GetSize())) {
+        if (m_size > kOnStack) m_many.resize(m_size);
+        m_lines = m_size > kOnStack ? m_many.data() : m_few;
+        std::copy(line.m_subLines.begin(), line.m_subLines.end(), m_lines);
+        const auto before = [](const CLineItem* a, const CLineItem* b) { return a->m_nPartId < b->m_nPartId; };
+        if (m_size > kOnStack) {
+            std::stable_sort(m_lines, m_lines + m_size, before);
+            return;
+        }
+        // Insertion keeps equal ids in their order, without the merge sort's buffer.
+        for (size_t i = 1; i < m_size; ++i)
+            for (size_t j = i; j > 0 && before(m_lines[j], m_lines[j - 1]); --j) std::swap(m_lines[j], m_lines[j - 1]);
+    }
+    KeyOrder(const KeyOrder&) = delete;
+    KeyOrder& operator=(const KeyOrder&) = delete;
+    size_t size() const { return m_size; }
+    const CLineItem* operator[](size_t i) const { return m_lines[i]; }
+
+private:
+    static constexpr size_t kOnStack = 16;
+    size_t m_size;
+    const CLineItem* m_few[kOnStack];
+    std::vector<const CLineItem*> m_many;
+    const CLineItem** m_lines;
+};
 
 int32_t KeyUnits(const CLineItem& sub, double parentQuantity) { return SafeRoundToInt(sub.m_fQuantity / parentQuantity); }
 
@@ -503,7 +569,7 @@ int32_t KeyUnits(const CLineItem& sub, double parentQuantity) { return SafeRound
 CString CLineItem::GetSubLineKey(double parentQuantity) const {
     if (m_subLines.IsEmpty()) return CString();
     parentQuantity = KeyParentQuantity(parentQuantity);
-    const std::vector<const CLineItem*> sorted = KeyOrder(*this);
+    const KeyOrder sorted(*this);
     CString key;
     for (size_t i = 0; i < sorted.size(); ++i) {
         const CLineItem* sub = sorted[i];
@@ -520,8 +586,8 @@ bool CLineItem::HasSameSubLineKey(double parentQuantity, const CLineItem& other,
     if (m_subLines.IsEmpty()) return true;
     parentQuantity = KeyParentQuantity(parentQuantity);
     otherParentQuantity = KeyParentQuantity(otherParentQuantity);
-    const std::vector<const CLineItem*> mine = KeyOrder(*this);
-    const std::vector<const CLineItem*> theirs = KeyOrder(other);
+    const KeyOrder mine(*this);
+    const KeyOrder theirs(other);
     for (size_t i = 0; i < mine.size(); ++i) {
         const CLineItem& a = *mine[i];
         const CLineItem& b = *theirs[i];

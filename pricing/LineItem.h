@@ -98,12 +98,29 @@ constexpr uint32_t LINEEQ_OWNER = 0x40;
 constexpr int32_t PARTID_TRIGGER = 0x0CA19CA8;  // brings the automatic misc part
 constexpr int32_t LINE_SOURCE_MARKER = 0x800001;
 
+// Owned parts that lines which only read them share: one block for many parts,
+// so sharing a part costs no allocation of its own. The parts go with the
+// block, when the last line holding any of them goes.
+class CSharedSourceParts {
+public:
+    CSharedSourceParts() = default;
+    CSharedSourceParts(const CSharedSourceParts&) = delete;
+    CSharedSourceParts& operator=(const CSharedSourceParts&) = delete;
+    ~CSharedSourceParts();
+    void Adopt(CPart* part) { m_parts.push_back(part); }
+    void Reserve(size_t count) { m_parts.reserve(count); }
+    size_t GetSize() const { return m_parts.size(); }
+
+private:
+    std::vector<CPart*> m_parts;
+};
+
 // A source part and whether its line owns (deletes) it. An owned part that
-// lines which only read it share lives in m_pShared until its last holder goes.
+// lines which only read it share is held by the block m_pShared instead.
 struct CLineSourcePart {
     CPart* m_pPart = nullptr;
     bool m_bOwned = false;
-    std::shared_ptr<CPart> m_pShared;
+    std::shared_ptr<CSharedSourceParts> m_pShared;
 };
 
 class CLineItem : public CObject {
@@ -165,10 +182,12 @@ public:
     // Appends a source part with its own ownership mark.
     void AddSourcePart(CPart* part, bool owned);
     // Appends another line's source part, shared with that line when it owns
-    // it, else as a copy of its own. Only for lines that never change their parts.
-    void ShareSourcePart(CLineSourcePart& source);
+    // it (a part not yet shared joins the block, made when there is none),
+    // else as a copy of its own. Only for lines that never change their parts.
+    void ShareSourcePart(CLineSourcePart& source, std::shared_ptr<CSharedSourceParts>& block);
     // A deep copy of the line and its sub-lines that shares their source parts
     // (as ShareSourcePart).
+    CLineItem* CopySharingParts(std::shared_ptr<CSharedSourceParts>& block);
     CLineItem* CopySharingParts();
 
     int32_t m_nSiteId = 0;
@@ -224,6 +243,18 @@ void MergeLineItems(CTypedPtrArray<CLineItem>& lines);
 // One step of it: the line (its sub-lines merged first) joins the first equal
 // line of kept, the lines kept so far in list order, or is kept itself.
 void MergeLineItemInto(std::vector<CLineItem*>& kept, CLineItem* line);
+// Asks for the memory of an object that is about to be read. Kept out of the
+// optimiser's view of its callers: a call that only asks for memory would
+// otherwise count as doing nothing and be dropped.
+[[gnu::noipa]] void ReadAheadMemory(const void* object, size_t size);
+// A long list of lines is cold in memory by the time a later pass walks it,
+// and each read waits on the one before: while the i-th line is worked on,
+// this asks for the lines some places on, then their arrays of source parts,
+// then their parts.
+constexpr size_t kReadAheadParts = 2;  // the distance at which parts are asked for
+void ReadAheadLines(const std::vector<CLineItem*>& lines, size_t i);
+// Deletes every line of a list, reading ahead.
+void DeleteLineItems(CTypedPtrArray<CLineItem>& lines);
 // Numbers a quote's top lines 1, 2, 3 ... (their sub-lines n.1, n.2 ...); in
 // client 125 also the configuration numbers, kept in the account group.
 void NumberLineItems(CTypedPtrArray<CLineItem>& lines);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "catalog/Product.h"
 #include "catalog/ProductStore.h"
@@ -283,8 +282,10 @@ bool CSiteDesignSet::BuildLineItems() {
     const bool unmerged = m_bBuilderOptions[0] != 0;
     const CDesignEffort* header = QuoteHeader();
 
-    // 2. A fresh start.
-    m_builtLines.RemoveAll();
+    // 2. A fresh start, with room for as many lines as the last build made.
+    const int lastBuilt = m_builtLines.GetSize();
+    DeleteLineItems(m_builtLines);
+    m_builtLines.Reserve(lastBuilt);
     // Each item finds the misc parts bonded to it through the index, not by
     // walking them all; it serves this build only.
     struct MiscIndexScope {
@@ -553,13 +554,14 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
 
     // 11. Plug-ins, in the order of the ports holding them: a slot's module,
     // or the plug-in a gathered port comes from.
-    std::unordered_set<const CEquipment*> quotedPlugins;
+    std::vector<const CEquipment*> quotedPlugins;  // an item holds few
     for (int i = 0; i < item->m_ports.GetSize(); ++i) {
         CPort* port = item->m_ports[i];
         CEquipment* plugin = port->m_pPlugin ? port->m_pPlugin : port->m_pOwningPlugin;
         if (!plugin || plugin->m_nParent != item->m_nEquipmentId || item->m_plugins.Find(plugin) < 0 ||
-            !quotedPlugins.insert(plugin).second)
+            std::find(quotedPlugins.begin(), quotedPlugins.end(), plugin) != quotedPlugins.end())
             continue;
+        quotedPlugins.push_back(plugin);
         StatusScope pluginStatus(plugin, item->m_nEquipStatus);
         AddEquipmentLineItems(plugin, item, list, true, forQuote);
     }

@@ -89,7 +89,7 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
                 // The site lists are not changed again before the next
                 // pricing, so the copy shares their source parts.
                 if (mergeMode == 0 || !merged)
-                    m_quoteLines.Add(line->CopySharingParts());
+                    m_quoteLines.Add(line->CopySharingParts(m_pSharedParts));
                 else
                     CSupport::MergeLineItem(line, m_quoteLines, true, false);
             }
@@ -149,15 +149,20 @@ std::pair<CLineItem*, CLineSourcePart*> CDesignEffort::NextShare(SourceIndex& in
         size_t size = 16;
         while (size < 2 * keys.size()) size *= 2;
         index.slots.assign(size, SourceSlot{});
+        // The shares lie in the order the parts first appear in the list,
+        // which is the order the built lines later ask for them in, rather
+        // than in the table's scattered order.
+        std::vector<SourceSlot*> appearance;
         for (const Key& key : keys) {
             SourceSlot& slot = SlotOf(index.slots, key.part);
+            if (!slot.part) appearance.push_back(&slot);
             slot.part = key.part;
             ++slot.count;
         }
         uint32_t first = 0;
-        for (SourceSlot& slot : index.slots) {
-            slot.first = first;
-            first += slot.count;
+        for (SourceSlot* slot : appearance) {
+            slot->first = first;
+            first += slot->count;
         }
         index.shares.resize(first);
         for (const Key& key : keys) {
@@ -178,6 +183,43 @@ std::pair<CLineItem*, CLineSourcePart*> CDesignEffort::NextShare(SourceIndex& in
     if (slot.cursor >= slot.count) return {nullptr, nullptr};
     const auto [line, position] = index.shares[slot.first + slot.cursor++];
     return {line, &line->m_sourceParts[position]};
+}
+
+namespace {
+
+// The index's slot of a part, read in ahead of its lookup; with its slot at
+// hand, the share the lookup will take as well.
+template <class Index>
+void ReadAheadShare(const Index& index, const CPart* part, bool slotInCache) {
+    if (!index.built || index.slots.empty()) return;
+    const size_t mask = index.slots.size() - 1;
+    const size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    // Through ReadAheadMemory: a local function that only asks for memory
+    // counts as doing nothing and its calls would be dropped.
+    if (!slotInCache) {
+        ReadAheadMemory(&index.slots[i], sizeof(index.slots[i]));
+        return;
+    }
+    const auto& slot = index.slots[i];
+    if (slot.part != part || slot.count == 0) return;
+    const uint32_t cursor = slot.pass == index.pass ? slot.cursor : 0;
+    if (cursor < slot.count) ReadAheadMemory(&index.shares[slot.first + cursor], sizeof(index.shares[0]));
+}
+
+}  // namespace
+
+void CDesignEffort::ReadAheadDistribution(const CTypedPtrArray<CLineItem>& built, int i) const {
+    // The built lines, their parts, then the parts' slots in the share
+    // indexes and, a line later, the shares the slots point to.
+    const std::vector<CLineItem*>& lines = built.Items();
+    const size_t at = size_t(i);
+    ReadAheadLines(lines, at);
+    for (const size_t ahead : {kReadAheadParts, kReadAheadParts / 2})
+        if (at + ahead < lines.size())
+            for (const CLineSourcePart& source : lines[at + ahead]->m_sourceParts) {
+                ReadAheadShare(m_priceIndex, source.m_pPart, ahead < kReadAheadParts);
+                ReadAheadShare(m_costIndex, source.m_pPart, ahead < kReadAheadParts);
+            }
 }
 
 CLineItem* CDesignEffort::FindLineBySourcePart(const CPart* part) {
@@ -267,7 +309,7 @@ bool CDesignEffort::DistributeShare(CSite* site, CLineItem*& parent, CLineItem& 
         copy->m_pLineOwner = part.m_pLineOwner;
         q->AddSourcePart(copy, true);
     } else {
-        q->ShareSourcePart(heldSource->m_bOwned || held != source.m_pPart ? *heldSource : source);
+        q->ShareSourcePart(heldSource->m_bOwned || held != source.m_pPart ? *heldSource : source, m_pSharedParts);
     }
     const double share = ShareOf(*held, s);
     q->m_fExtPrice += s.m_fExtPrice * share;
@@ -359,16 +401,22 @@ void CDesignEffort::BuildSiteLines(CSite* site, bool severalSites) {
         PrepareSiteLines(lines, *root, m_dwDesignFlags, m_dwFlagComp, tree);
     };
     std::vector<CLineItem*> kept;
+    CTypedPtrArray<CLineItem> scratch;
+    std::vector<CLineItem*> batch;
     if (CTypedPtrArray<CLineItem>* built = BuiltLines(site, LINEITEMS_BUILT))
-        for (CLineItem* line : *built) {
+        for (int i = 0; i < built->GetSize(); ++i) {
+            CLineItem* line = (*built)[i];
+            ReadAheadDistribution(*built, i);
             if (mergeMode == 0 && !atOnce) {
                 DistributePricedLines(site, nullptr, line, quoteLines);
                 continue;
             }
-            CTypedPtrArray<CLineItem> scratch;
             DistributePricedLines(site, nullptr, line, scratch);
             if (atOnce && !scratch.IsEmpty()) prepare(scratch);
-            for (CLineItem* made : scratch.DetachAll()) {
+            // Handed over from the back, so that the scratch list keeps its room.
+            batch.assign(scratch.begin(), scratch.end());
+            while (!scratch.IsEmpty()) scratch.Detach(scratch.GetSize() - 1);
+            for (CLineItem* made : batch) {
                 if (atOnce)
                     MergeLineItemInto(kept, made);
                 else

@@ -103,6 +103,11 @@ void CDesignEffort::PriceQuote(uint32_t) {
     if (engine) engine->SyncPriceLists(m_priceListIds);
     m_priceLines.RemoveAll();
     m_costLines.RemoveAll();
+    // The parts this pricing's lines share; the last pricing's stay with its
+    // lines while any is held.
+    const size_t sharedBefore = m_pSharedParts ? m_pSharedParts->GetSize() : 0;
+    m_pSharedParts = std::make_shared<CSharedSourceParts>();
+    m_pSharedParts->Reserve(sharedBefore);
     // Made again at the first share; the tables keep their room.
     m_priceIndex.built = m_costIndex.built = false;
 
@@ -116,7 +121,9 @@ void CDesignEffort::PriceQuote(uint32_t) {
         ++m_nSitesWithLines;
         std::vector<CLineItem*> tree;
         for (CLineItem* line : *built) CSupport::CollectTree(line, tree);
-        for (const CLineItem* line : tree) {
+        for (size_t i = 0; i < tree.size(); ++i) {
+            ReadAheadLines(tree, i);
+            const CLineItem* line = tree[i];
             if (!IsLineQuoted(*line)) continue;
             for (const CLineSourcePart& source : line->m_sourceParts) {
                 CPart* part = source.m_pPart;

@@ -487,13 +487,29 @@ TEST_F(LineItemTest, SubLineKeysCompareAsTheirTexts) {
         {"a parent of no units counts per one", {{20, 3, 0, {}}}, 0, {{20, 3, 0, {}}}, 1, true},
         {"another count of sub-lines", {{20, 1, 0, {}}}, 1, {{20, 1, 0, {}}, {30, 1, 0, {}}}, 1, false},
     };
-    for (const Case& c : cases) {
+    // More sub-lines than a line usually has, which are ordered another way.
+    std::vector<Sub> many;
+    for (int32_t i = 0; i < 20; ++i) many.push_back({100 + i, double(i + 1), uint32_t(i % 2) * 0x10, {}});
+    const std::vector<Sub> reversed(many.rbegin(), many.rend());
+    std::vector<Sub> twice = many, twiceSwapped = many;
+    twice.push_back({105, 9, 0x10, {}});
+    twiceSwapped.insert(twiceSwapped.begin(), Sub{105, 9, 0x10, {}});
+    std::vector<Sub> oneOff = reversed;
+    oneOff[7].quantity += 1;
+    const Case manyCases[] = {
+        {"many sub-lines in another order", many, 1, reversed, 1, true},
+        {"many sub-lines, one count differing", many, 1, oneOff, 1, false},
+        {"many sub-lines, one part twice in another order", twice, 1, twiceSwapped, 1, false},
+    };
+    auto check = [&](const Case& c) {
         const std::unique_ptr<CLineItem> a = tree(c.a), b = tree(c.b);
         const bool textsEqual = a->GetSubLineKey(c.aParent) == b->GetSubLineKey(c.bParent);
         EXPECT_EQ(textsEqual, c.same) << c.name;
         EXPECT_EQ(a->HasSameSubLineKey(c.aParent, *b, c.bParent), c.same) << c.name;
         EXPECT_EQ(b->HasSameSubLineKey(c.bParent, *a, c.aParent), c.same) << c.name;
-    }
+    };
+    for (const Case& c : cases) check(c);
+    for (const Case& c : manyCases) check(c);
 }
 
 TEST_F(LineItemTest, SitesApartOnlyUnderTheHeadersFlag) {
