@@ -28,11 +28,15 @@ constexpr uint32_t CATALOGID_FIRST_MANUFACTURER_ID = 0x200000;  // below: generi
 constexpr uint32_t MANUFACTURER_NOT_CATALOG = 124;
 
 // PARTFLAGS bits.
+// Not priced as a catalog part: no core-part pricing; an item whose part has it
+// is included in its product (unless PRODFLAG_PART_TEXT_FROM_CATALOG); a bundle
+// member whose part has it is absorbed into the bundle's line.
 constexpr uint32_t PARTFLAG_NOT_CATALOG = 0x1;
 constexpr uint32_t PARTFLAG_MEASURE_MASK = 0xE;  // (flags >> 1) & 7: the measure kind
 constexpr uint32_t PARTFLAG_BUNDLE = 0x40;
 constexpr uint32_t PARTFLAG_WIFI = 0x80;
 constexpr uint32_t PARTFLAG_WIFI2 = 0x100;
+constexpr uint32_t PARTFLAG_FACTORY_INTEGRATION = 0x800;  // factory integration applies
 constexpr uint32_t PARTFLAG_IMAGE_256 = 0x1000;  // gives an item the image flag 256 (IMAGEFLAG_100)
 constexpr uint32_t PARTFLAG_IMAGE_512 = 0x2000;  // gives an item the image flag 512 (IMAGEFLAG_200)
 constexpr uint32_t PARTFLAG_CONSUMABLE_MASK = 0x10000 | 0x20000;  // a consumable part
@@ -59,6 +63,12 @@ inline bool IsCustomPartId(int32_t id) {
 // True when the id names a manufacturer's catalog part.
 bool IsCatalogPartId(int32_t partId, uint32_t partFlags);
 
+// A part member's FLAGS.
+constexpr int32_t PARTMEMBER_OPTIONAL = 0x1;     // a bundle without this member's line still counts
+constexpr int32_t PARTMEMBER_PART_LINE = 0x4;    // the member gives the item a part line
+constexpr int32_t PARTMEMBER_REUSABLE = 0x8;     // reusable (MODFLAG_REUSABLE_BUNDLES); not consumed by the bundle
+constexpr int32_t PARTMEMBER_NOT_PRICED = 0x10;  // left out of the components' value
+
 class CPartMember : public CObject {
     DECLARE_DYNAMIC(CPartMember)
 public:
@@ -69,7 +79,7 @@ public:
 
     int32_t m_nPartId = 0;
     int32_t m_nQuantity = 0;
-    int32_t m_nFlags = 0;
+    int32_t m_nFlags = 0;  // PARTMEMBER_*
 };
 
 // One antenna pair of a wifi data set.
@@ -112,7 +122,7 @@ public:
     int64_t m_tBegDate = 0;
     int64_t m_tEndDate = 0;
     CString m_strCondition;
-    int32_t m_nFlags = 0;
+    int32_t m_nFlags = 0;  // PARTMEMBER_*
 };
 
 // The part's buttons in the user interface.

@@ -18,9 +18,12 @@ constexpr uint32_t PRODFLAG_WIZARD = 0x400;  // the same bit: a solution-wizard 
 constexpr uint32_t PRODFLAG_PLUGINS_OUT_POWER = 0x800;  // 0x800 << n leaves plug-ins out of key 0x10000 + n
 constexpr uint32_t PRODFLAG_FACTORY_INTEGRATION = 0x8000;
 constexpr uint32_t PRODFLAG_RELOAD_PART = 0x10000;
+// An item of such a product is never quoted.
+constexpr uint32_t PRODFLAG_NEVER_QUOTED_MASK = PRODFLAG_SELECTOR | PRODFLAG_WIZARD;
 
 // MODFLAG.
 constexpr uint32_t MODFLAG_HAS_ACCESSORIES = 0x1;
+constexpr uint32_t MODFLAG_QUOTE_BONDED_CHILDREN = 0x8;  // bonded children are quoted under the item's line
 constexpr uint32_t MODFLAG_REVALIDATE_ON_DISCONNECT = 0x20;
 constexpr uint32_t MODFLAG_DIRECT_CONNECTIONS = 0x40;
 constexpr uint32_t MODFLAG_OPTION_DOMAINS = 0x100;
@@ -32,6 +35,8 @@ constexpr uint32_t MODFLAG_NO_CONSUMABLE_PART = 0x40000;
 constexpr uint32_t MODFLAG_RACK_MEMBER_RECHECK = 0x80000;
 // The part is chosen by properties; a property pass over such a model always reports a change.
 constexpr uint32_t MODFLAG_PART_BY_PROPERTIES = 0x800000;
+constexpr uint32_t MODFLAG_BUNDLE_CONSUMES_MEMBERS = 0x1000000;
+constexpr uint32_t MODFLAG_MEMBERS_ARE_PART_LINES = 0x2000000;
 constexpr uint32_t MODFLAG_REUSABLE_BUNDLES = 0x4000000;
 constexpr uint32_t MODFLAG_PART_PROPERTIES = 0x8000000;  // part-valued properties give part lines
 // The bits a product takes from each of its sub-models.

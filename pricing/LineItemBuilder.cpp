@@ -33,28 +33,15 @@ constexpr int32_t kProductNeverQuoted = 13;
 constexpr int32_t kPartNeverQuoted = 2;
 constexpr int32_t kPropertyNotQuoted = 19;
 constexpr int32_t kAutomaticMiscPartId = 0x0CA214B0;
-constexpr uint32_t kAutomaticMiscFlags = 0x7;  // added automatically, add-on lines only
-constexpr uint32_t kMiscAddedAutomatically = 0x4;
+constexpr uint32_t kAutomaticMiscFlags = MISCPART_FLAG_ADDED_AUTOMATICALLY | MISCPART_MODE_ADDONS_ONLY;
 
-constexpr uint32_t kProdNeverQuoted = 0x420;
-constexpr uint32_t kProdPartTexts = 0x4;         // without 0x10000: secondary-product details
-constexpr uint32_t kProdSecondaryMask = 0x10004;
-constexpr uint32_t kModQuoteBondedChildren = 0x8;
-constexpr uint32_t kModBundleConsumesMembers = 0x1000000;
-constexpr uint32_t kModMembersArePartLines = 0x2000000;
-constexpr uint32_t kModReusableMembers = 0x4000000;
+// Without PRODFLAG_RELOAD_PART, part texts from the catalog mark a secondary product's line.
+constexpr uint32_t kProdSecondaryMask = PRODFLAG_PART_TEXT_FROM_CATALOG | PRODFLAG_RELOAD_PART;
 
 
-constexpr int32_t kBondOwnLine = 0x4;
-constexpr int32_t kBondPriced = 0x8;
-constexpr int32_t kBondBonded = 0x80;
 
-constexpr uint32_t kPartIncluded = 0x1;
 
 constexpr int32_t kSourcePartLine = 3;
-constexpr int32_t kMemberReusableMark = 0x8;
-constexpr int32_t kMemberNotConsumed = 0x8;
-constexpr uint32_t kMemberPartLine = 0x4;
 
 constexpr uint32_t kProductKindSoftware = 0x100;
 constexpr uint32_t kProductKindService = 0x200;
@@ -67,12 +54,12 @@ constexpr int kMaxLineDepth = 64;
 
 const CDesignEffort* QuoteHeader() { return theApp.m_pDoc ? theApp.m_pDoc->m_pCurrentDesign : nullptr; }
 
-bool IsBondedChild(const CEquipment& item) { return item.m_nParent != 0 && (item.m_nBondType & kBondBonded); }
+bool IsBondedChild(const CEquipment& item) { return item.m_nParent != 0 && (item.m_nBondType & BONDTYPE_BONDED); }
 
 uint32_t ProductFlags(const CEquipment& item) { return item.m_pModel ? item.m_pModel->m_dwProdFlag : 0; }
 uint32_t ProductFlags2(const CEquipment& item) { return item.m_pModel ? item.m_pModel->m_dwModFlag : 0; }
 
-bool IsNeverQuoted(const CEquipment& item) { return (ProductFlags(item) & kProdNeverQuoted) == kProdNeverQuoted; }
+bool IsNeverQuoted(const CEquipment& item) { return (ProductFlags(item) & PRODFLAG_NEVER_QUOTED_MASK) == PRODFLAG_NEVER_QUOTED_MASK; }
 
 // EQUIPSTATUS -1 replaced for one call, restored on every way out.
 class StatusScope {
@@ -334,7 +321,7 @@ bool CSiteDesignSet::BuildLineItems() {
         if (!(line->m_dwFlags & LINEFLAG_STATUS_ABOVE_OPTIONAL) && line->ContainsTriggerPart()) trigger = true;
     int automatic = -1;
     for (int i = 0; i < m_miscParts.GetSize() && automatic < 0; ++i)
-        if ((m_miscParts[i]->m_dwFlags & kMiscAddedAutomatically) && m_miscParts[i]->m_nPartId == kAutomaticMiscPartId)
+        if ((m_miscParts[i]->m_dwFlags & MISCPART_FLAG_ADDED_AUTOMATICALLY) && m_miscParts[i]->m_nPartId == kAutomaticMiscPartId)
             automatic = i;
     if (automatic >= 0 && !trigger) {
         m_miscParts.RemoveAt(automatic);
@@ -413,8 +400,8 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     if (isPlugin) {
         ownLine = !(item->m_dwEquipFlags & EQUIPFLAG_NO_OWN_LINE) && quoted;
     } else if (item->m_nParent != 0) {
-        ownLine = quoted && (item->m_nBondType & kBondOwnLine);
-        if (ownLine && !(item->m_nBondType & kBondPriced)) priced = false;
+        ownLine = quoted && (item->m_nBondType & BONDTYPE_OWN_LINE);
+        if (ownLine && !(item->m_nBondType & BONDTYPE_PRICED)) priced = false;
     }
 
     const int sizeAtEntry = list.GetSize();
@@ -444,10 +431,10 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
                 kind = LINEKIND_BONDED_CHILD;
             }
             if (kind != LINEKIND_PLUGIN && !priced) flags |= LINEFLAG_INCLUDED;
-            if ((item->m_dwPartFlags & kPartIncluded) && !(ProductFlags(*item) & kProdPartTexts))
+            if ((item->m_dwPartFlags & PARTFLAG_NOT_CATALOG) && !(ProductFlags(*item) & PRODFLAG_PART_TEXT_FROM_CATALOG))
                 flags = LINEFLAG_INCLUDED | LINEFLAG_NO_CORE_PRICING;
             flags |= StatusLineFlags(status);
-            if ((ProductFlags(*item) & kProdSecondaryMask) == kProdPartTexts) flags |= LINEFLAG_SECONDARY_PRODUCT;
+            if ((ProductFlags(*item) & kProdSecondaryMask) == PRODFLAG_PART_TEXT_FROM_CATALOG) flags |= LINEFLAG_SECONDARY_PRODUCT;
             const bool complete = item->IsConfigurationComplete(false, 0, true);
             if (!complete) flags |= LINEFLAG_CONFIG_ERROR;
             SetLineContext(*part, top, item, top, m, kind, flags);
@@ -461,14 +448,14 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             list.Add(itemLine);
             AddFactoryIntegrationLine(item, part, itemLine, true);
             // 7.8. Members of a bundle part that are part lines.
-            if ((part->m_dwPartFlags & PARTFLAG_BUNDLE) && (ProductFlags2(*item) & kModMembersArePartLines))
+            if ((part->m_dwPartFlags & PARTFLAG_BUNDLE) && (ProductFlags2(*item) & MODFLAG_MEMBERS_ARE_PART_LINES))
                 for (const CPartMember* member : part->m_members) {
-                    if (!(uint32_t(member->m_nFlags) & kMemberPartLine)) continue;
+                    if (!(member->m_nFlags & PARTMEMBER_PART_LINE)) continue;
                     PartLineRef ref;
                     ref.temp.m_nPartId = member->m_nPartId;
                     ref.temp.m_fQuantity = ref.temp.m_fIncluded = double(member->m_nQuantity);
                     ref.temp.m_dwFlags = 0x1;
-                    if ((ProductFlags2(*item) & kModReusableMembers) && (member->m_nFlags & kMemberReusableMark))
+                    if ((ProductFlags2(*item) & MODFLAG_REUSABLE_BUNDLES) && (member->m_nFlags & PARTMEMBER_REUSABLE))
                         ref.temp.m_dwFlags = 0x1 | EQPARTFLAG_REUSABLE;
                     partLines.push_back(ref);
                 }
@@ -567,17 +554,17 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
     }
 
     // 12. Bonded children quoted with the item.
-    if (ProductFlags2(*item) & kModQuoteBondedChildren)
+    if (ProductFlags2(*item) & MODFLAG_QUOTE_BONDED_CHILDREN)
         for (int i = 0; i < m_equipment.GetSize(); ++i) {
             CEquipment* child = m_equipment[i];
-            if (child == item || child->m_nParent != item->m_nEquipmentId || !(child->m_nBondType & kBondBonded))
+            if (child == item || child->m_nParent != item->m_nEquipmentId || !(child->m_nBondType & BONDTYPE_BONDED))
                 continue;
             StatusScope childStatus(child, item->m_nEquipStatus);
             AddEquipmentLineItems(child, item, list, false, true);
         }
 
     // 13. Bundle members taken out of the other lines.
-    if ((ProductFlags2(*item) & kModBundleConsumesMembers) && itemLine) {
+    if ((ProductFlags2(*item) & MODFLAG_BUNDLE_CONSUMES_MEMBERS) && itemLine) {
         std::vector<int32_t> bundles;
         if (linePartId != item->m_nPartId) bundles.push_back(linePartId);
         for (const CEquipmentPart* stored : item->m_partLines) {
@@ -588,7 +575,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             const CPart* bundle = theApp.m_pProductSpecSet ? theApp.m_pProductSpecSet->GetPart(bundleId) : nullptr;
             if (!bundle) continue;
             for (const CPartMember* member : bundle->m_members) {
-                if (member->m_nFlags & kMemberNotConsumed) continue;
+                if (member->m_nFlags & PARTMEMBER_REUSABLE) continue;
                 double units = double(member->m_nQuantity) * m;
                 double addonUnits = units;
                 ConsumeMembers(itemLine->m_subLines, itemLine, member->m_nPartId, units, addonUnits, false);
@@ -619,7 +606,7 @@ void CSiteDesignSet::AddEquipmentLineItems(CEquipment* item, CEquipment* parentI
             if (isPlugin && ((item->m_dwEquipFlags & EQUIPFLAG_PLUGIN_LINE_APART) ||
                              (sizeAtEntry == 0 && parentItem->m_nEquipStatus > kStatusOptional)))
                 AddLineFlags(*itemLine, LINEFLAG_KEEP_APART);
-            if (!isPlugin && !(item->m_nBondType & kBondBonded)) AddLineFlags(*itemLine, LINEFLAG_KEEP_APART);
+            if (!isPlugin && !(item->m_nBondType & BONDTYPE_BONDED)) AddLineFlags(*itemLine, LINEFLAG_KEEP_APART);
         }
         AddAccessoryLineItems(item, parentItem, forQuote);
         return;

@@ -35,11 +35,6 @@ constexpr int32_t kMeasureLength = 1;
 constexpr int32_t kRuleEntryFirstOnlyA = 1;
 constexpr int32_t kRuleEntryFirstOnlyB = 2;
 
-constexpr uint32_t kMiscModeMask = 0x3;
-constexpr uint32_t kMiscNoLine = 1;
-constexpr uint32_t kMiscLineOnly = 2;
-constexpr uint32_t kMiscAddonsOnly = 3;
-constexpr uint32_t kMiscOptional = 0x20;
 
 constexpr uint32_t kAccessoryMultiplied = 0x10;
 
@@ -48,14 +43,10 @@ constexpr uint32_t kAddonForHost = 0x1;
 constexpr int kTermShift = 16;
 constexpr int kLineTermShift = 20;
 constexpr uint32_t kLineTermMask = 0xFF;
-constexpr uint32_t kPartMeasureMask = 0xE;
 
-constexpr uint32_t kPartFactoryIntegration = 0x800;
 constexpr int32_t kFactoryIntegrationPartId = 4;
 constexpr uint32_t kEquip2EnvironmentShare = EQUIPFLAG2_NOT_COUNTED;
 
-constexpr uint32_t kPartAbsorbed = 0x1;
-constexpr int32_t kMemberOptionalInBundle = 0x1;
 constexpr uint32_t kBundleMemberLine = LINEFLAG_REUSABLE | LINEFLAG_INCLUDED;  // 0x806
 
 // Deeper than any parent chain a file can hold.
@@ -219,11 +210,11 @@ void CSiteDesignSet::AddMiscPartLineItems(CMiscPart* miscPart, CEquipment* paren
                                           CLineItem* parentLine, bool forQuote) {
     if (!miscPart) return;
     const bool unmerged = m_bBuilderOptions[0] != 0;
-    const uint32_t mode = miscPart->m_dwFlags & kMiscModeMask;
-    if (!unmerged && mode == kMiscNoLine) return;
+    const uint32_t mode = miscPart->m_dwFlags & MISCPART_MODE_MASK;
+    if (!unmerged && mode == MISCPART_MODE_NO_LINE) return;
     CPart* part = CopyCatalogPart(miscPart->m_nPartId, parentItem);
     if (!part) return;
-    const int32_t status = parentItem ? parentItem->GetEffectiveStatus() : (miscPart->m_dwFlags & kMiscOptional) ? 1 : 0;
+    const int32_t status = parentItem ? parentItem->GetEffectiveStatus() : (miscPart->m_dwFlags & MISCPART_FLAG_OPTIONAL) ? 1 : 0;
     SetLineContext(*part, miscPart, parentItem, topItem ? topItem : parentItem, miscPart->m_fMiscPartQty,
                    LINEKIND_MISC_PART, StatusLineFlags(status));
     part->m_fMeasureValue = miscPart->m_fQuantity;
@@ -231,9 +222,9 @@ void CSiteDesignSet::AddMiscPartLineItems(CMiscPart* miscPart, CEquipment* paren
     auto* line = new CLineItem(part, m_pOwnerSite, forQuote ? 0 : LINEFLAG_NOT_FOR_QUOTE);
     if (!parentLine) {
         for (CAddonSelection* selection : miscPart->m_addonSelections) selection->m_nRunTime1 = 0;
-        if (unmerged || mode != kMiscLineOnly) AddAddonLineItems(line, nullptr, forQuote);
+        if (unmerged || mode != MISCPART_MODE_LINE_ONLY) AddAddonLineItems(line, nullptr, forQuote);
     }
-    if (mode == kMiscAddonsOnly && !unmerged) {
+    if (mode == MISCPART_MODE_ADDONS_ONLY && !unmerged) {
         // The add-on lines go on without the misc line: out of it before it goes.
         for (CLineItem* sub : TakeSubLines(*line)) AddLineItem(sub, parentLine, nullptr, true);
         delete line;
@@ -328,7 +319,7 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
                 optional = CountOptionalUnits(*line, selection.m_nPartId);
             } else {
                 proposed = count;
-                if (misc->m_dwFlags & kMiscOptional) optional = count;
+                if (misc->m_dwFlags & MISCPART_FLAG_OPTIONAL) optional = count;
             }
         } else if (selection.m_nStatus == 0) {
             proposed = count;
@@ -355,7 +346,7 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
                     part->m_strDescription.AppendFormat(L"  [for %s]", store->GetPartNumber(selection.m_nPartId));
                 if (category) {
                     const uint32_t measureKind = (uint32_t(category->m_nFlags) >> kTermShift) & 0x7;
-                    part->m_dwPartFlags = (part->m_dwPartFlags & ~kPartMeasureMask) | (measureKind << 1);
+                    part->m_dwPartFlags = (part->m_dwPartFlags & ~PARTFLAG_MEASURE_MASK) | (measureKind << 1);
                     part->AppendMeasureToDescription();
                 }
                 auto* addonLine = new CLineItem(part, m_pOwnerSite, forQuote ? 0 : LINEFLAG_NOT_FOR_QUOTE);
@@ -399,7 +390,7 @@ void CSiteDesignSet::AddAddonLineItems(CLineItem* line, CTypedPtrArray<CLineItem
 
 void CSiteDesignSet::AddFactoryIntegrationLine(CEquipment* item, const CPart* part, CLineItem* parentLine,
                                                bool forPlugin) {
-    if (!item || !part || !parentLine || !(part->m_dwPartFlags & kPartFactoryIntegration)) return;
+    if (!item || !part || !parentLine || !(part->m_dwPartFlags & PARTFLAG_FACTORY_INTEGRATION)) return;
     CString value = item->GetPropertyText(SYSPROP_FACTORY_INTEGRATION, true);
     if (forPlugin) {
         if (!item->IsStandalonePlugin() && item->m_nContainerId == 0) return;
@@ -479,7 +470,7 @@ void CSiteDesignSet::MergeBundleLineItems(CTypedPtrArray<CLineItem>& lines) {
             if (member->m_nQuantity <= 0) continue;  // counts nothing; no division by it
             const double memberQuantity = double(member->m_nQuantity);
             const CPart* memberPart = store->GetPart(member->m_nPartId);
-            if (memberPart && (memberPart->m_dwPartFlags & kPartAbsorbed)) absorbedIds.push_back(member->m_nPartId);
+            if (memberPart && (memberPart->m_dwPartFlags & PARTFLAG_NOT_CATALOG)) absorbedIds.push_back(member->m_nPartId);
             double proposed = 0, optional = 0;
             bool found = false;
             for (const CLineItem* line : lines) {
@@ -489,7 +480,7 @@ void CSiteDesignSet::MergeBundleLineItems(CTypedPtrArray<CLineItem>& lines) {
                 }
                 CountMember(*line, member->m_nPartId, memberQuantity, proposed, optional, found);
             }
-            if (!found && !(member->m_nFlags & kMemberOptionalInBundle)) {
+            if (!found && !(member->m_nFlags & PARTMEMBER_OPTIONAL)) {
                 proposedMax = optionalMax = 0;
                 break;
             }
@@ -529,7 +520,7 @@ void CSiteDesignSet::MergeBundleLineItems(CTypedPtrArray<CLineItem>& lines) {
             part->ApplyMetaData(nullptr, nullptr, false);
             SetLineContext(*part, nullptr, nullptr, nullptr, count, LINEKIND_PART_LINE, flags);
             auto* bundleLine = new CLineItem(part, m_pOwnerSite, 0);
-            if (lastPart && !(lastPart->m_dwPartFlags & kPartAbsorbed))
+            if (lastPart && !(lastPart->m_dwPartFlags & PARTFLAG_NOT_CATALOG))
                 if (CPart* memberPart = CopyCatalogPart(last->m_nPartId, nullptr)) {
                     SetLineContext(*memberPart, nullptr, nullptr, nullptr, double(last->m_nQuantity) * count,
                                    LINEKIND_PART_LINE, kBundleMemberLine | flags);

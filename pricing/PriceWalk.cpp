@@ -27,8 +27,6 @@ IMPLEMENT_DYNAMIC(CPriceCost, CObject)
 
 namespace {
 
-// Member FLAGS: a member that adds nothing to its bundle's value.
-constexpr int32_t PARTMEMBER_NOT_PRICED = 0x10;
 // Detail FLAGS that give a line the quantity of its own source part.
 constexpr uint32_t kOwnQuantityFlags = PRICEDETAIL_CONDITION | PRICEDETAIL_RULE_TERMS | PRICEDETAIL_CONFIG_TREE |
                                        PRICEDETAIL_RELATIVE | PRICEDETAIL_RELATIVE_AGGREGATE;

@@ -313,7 +313,7 @@ int32_t CEquipment::GetEffectiveStatus() const {
 
 namespace {
 const CEquipment* BondedParent(const CEquipment* item) {
-    if (item->m_nParent == 0 || !(item->m_nBondType & 0x80) || item->m_pDesignSet == nullptr) return nullptr;
+    if (item->m_nParent == 0 || !(item->m_nBondType & BONDTYPE_BONDED) || item->m_pDesignSet == nullptr) return nullptr;
     return item->m_pDesignSet->FindEquipmentById(item->m_nParent, false);
 }
 }  // namespace

@@ -11,6 +11,13 @@
 class CFileXML;
 class CSiteDesignSet;
 
+// FLAGS & 0x3: which lines the part gives.
+constexpr uint32_t MISCPART_MODE_MASK = 0x3;
+constexpr uint32_t MISCPART_MODE_NO_LINE = 1;
+constexpr uint32_t MISCPART_MODE_LINE_ONLY = 2;    // without its add-ons
+constexpr uint32_t MISCPART_MODE_ADDONS_ONLY = 3;  // its add-ons' lines without its own
+constexpr uint32_t MISCPART_FLAG_ADDED_AUTOMATICALLY = 0x4;
+constexpr uint32_t MISCPART_FLAG_OPTIONAL = 0x20;  // optional when not bonded to an item
 constexpr uint32_t MISCPART_FLAG_BONDED = 0x40;     // with a PARENTID: belongs to that item
 // The add-on bits, as EQUIPFLAG_ADDONS_WANTED and EQUIPFLAG_ADDON_DECLINED of an item.
 constexpr uint32_t MISCPART_FLAG_ADDONS_WANTED = 0x100;

@@ -56,6 +56,9 @@ constexpr uint32_t ADDEQUIP_DETACHED = 0x10;     // neither inserted nor numbere
 // BONDTYPE of a child item.
 constexpr int32_t BONDTYPE_REMOVED_WITH_PARENT = 0x1;
 constexpr int32_t BONDTYPE_REMOVES_PARENT = 0x2;
+constexpr int32_t BONDTYPE_OWN_LINE = 0x4;   // a quoted child gets a line of its own
+constexpr int32_t BONDTYPE_PRICED = 0x8;     // and that line is priced
+constexpr int32_t BONDTYPE_BONDED = 0x80;    // takes its parent's group and layers, quoted with it
 // BOND of a child definition: the child's EQUIPFLAGS get 0x400.
 constexpr int32_t CHILDBOND_MARK_ADDED = 0x20;
 

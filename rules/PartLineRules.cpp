@@ -53,7 +53,6 @@ constexpr int32_t PARTLINE_ACCESSORY = 6;
 
 constexpr int32_t kFirstPartId = 0x200000;
 constexpr uint32_t ACCESSORY_FLAG_MULTIPLIED = 0x10;
-constexpr int32_t BONDTYPE_BONDED = 0x80;
 constexpr int32_t STATUS_NOT_QUOTED = 5;
 
 // Catalog numbers may lie far outside 32 bits: rounded, added and kept at the limits.
