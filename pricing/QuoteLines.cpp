@@ -107,11 +107,14 @@ CTypedPtrArray<CLineItem>* CDesignEffort::GetLineItems(uint32_t flags) {
 
 namespace {
 
+// Where the search for a part's slot starts, in a table of mask + 1 slots.
+size_t HomeSlot(const CPart* part, size_t mask) { return size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask; }
+
 // The part's slot of the table, or the free slot where it would go.
 template <class Slot>
 Slot& SlotOf(std::vector<Slot>& slots, const CPart* part) {
     const size_t mask = slots.size() - 1;
-    size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    size_t i = HomeSlot(part, mask);
     while (slots[i].part && slots[i].part != part) i = (i + 1) & mask;
     return slots[i];
 }
@@ -192,8 +195,7 @@ namespace {
 template <class Index>
 void ReadAheadShare(const Index& index, const CPart* part, bool slotInCache) {
     if (!index.built || index.slots.empty()) return;
-    const size_t mask = index.slots.size() - 1;
-    const size_t i = size_t((uintptr_t(part) >> 4) * 0x9E3779B97F4A7C15ULL) & mask;
+    const size_t i = HomeSlot(part, index.slots.size() - 1);
     // Through ReadAheadMemory: a local function that only asks for memory
     // counts as doing nothing and its calls would be dropped.
     if (!slotInCache) {
